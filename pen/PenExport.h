@@ -10,6 +10,11 @@
 inline constexpr std::uint8_t kExpRunningNumber = 1;  // prefix the entry's position
 inline constexpr std::uint8_t kExpCodeOnly = 2;       // no symbology column
 
+// The code as the last field of a line: as it is, or, when it holds CR, LF or
+// a double quote, in double quotes with each double quote doubled, as
+// spreadsheet programs read a field that spans lines.
+std::string CodeField(const std::string& code);
+
 // One line without its line end, for entry number n.
 std::string ExportLine(std::int32_t n, const TCodes& code, std::uint8_t format);
 

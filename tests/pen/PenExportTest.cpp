@@ -63,6 +63,34 @@ TEST_F(Export, LineFormats) {
     for (const auto& c : cases) EXPECT_EQ(ExportLine(3, Codes[3], c.format), c.line);
 }
 
+// A code that could break its line is one quoted field, as spreadsheet
+// programs read it; every other code stays byte for byte.
+TEST_F(Export, LineBreakOrQuoteInACodeIsQuoted) {
+    struct Case {
+        std::string code;
+        std::string field;
+    } cases[] = {
+        {"A\r\nB", "\"A\r\nB\""},
+        {"\n", "\"\n\""},
+        {"1234\r", "\"1234\r\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"a;b\t\x01", "a;b\t\x01"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(ExportLine(2, {0x41, c.code}, 0), "65;" + c.field);
+        EXPECT_EQ(ExportLine(2, {0x41, c.code}, 3), "2;" + c.field);
+    }
+    // The file: one line a code, also in the codes-only layout.
+    SetCodes({{0x41, "1"}, {0x42, "x\r\ny"}, {0x41, "2"}});
+    Einstell.ExpFormat = 2;
+    ASSERT_TRUE(TDMPen::SaveCodes((dir / "out.csv").string()));
+    EXPECT_EQ(Slurp(dir / "out.csv"), "1\r\n\"x\r\ny\"\r\n2\r\n");
+    EXPECT_EQ(ExportText(2), Slurp(dir / "out.csv"));
+}
+
 TEST_F(Export, FileHoldsOneLineACodeByteForByte) {
     SetCodes({{0x42, "a;b"}, {0x41, ""}, {0x41, "\xE4\xF6"}});
     Einstell.ExpFormat = 0;
