@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "LockedAppend.h"
 #include "PenArchive.h"
 #include "Utf.h"
 
@@ -23,7 +24,7 @@ struct Descriptor {
     }
 };
 
-std::string Error(int error) {
+std::string ErrorText(int error) {
     return std::strerror(error);
 }
 
@@ -32,6 +33,49 @@ void SyncFolder(const std::filesystem::path& folder) {
     Descriptor dir{open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0) fsync(dir.fd);
 }
+
+// The locked archive file, by its descriptor.
+class DescriptorTarget : public AppendTarget {
+  public:
+    explicit DescriptorTarget(int fd) : fd_(fd) {}
+    bool Size(std::uint64_t& size) override {
+        struct stat st {};
+        if (fstat(fd_, &st) != 0) return Fail(errno);
+        size = static_cast<std::uint64_t>(st.st_size);
+        return true;
+    }
+    bool ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = pread(fd_, data + done, size - done, off_t(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return Fail(n < 0 ? errno : EIO);
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    bool Append(const std::string& data) override {
+        for (std::size_t done = 0; done < data.size();) {
+            const ssize_t n = write(fd_, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return Fail(n < 0 ? errno : EIO);
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    bool Flush() override { return fsync(fd_) == 0 || Fail(errno); }
+    bool Truncate(std::uint64_t size) override {
+        return ftruncate(fd_, off_t(size)) == 0 || Fail(errno);
+    }
+    std::string Error() override { return ErrorText(error_); }
+
+  private:
+    bool Fail(int error) {
+        error_ = error;
+        return false;
+    }
+    int fd_;
+    int error_ = 0;
+};
 
 }  // namespace
 
@@ -61,31 +105,15 @@ std::string AppendDurably(const std::string& path, const std::string& content) {
     if (ec) return ec.message();
 
     const bool existed = std::filesystem::exists(file, ec);
-    Descriptor out{open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)};
-    if (out.fd < 0) return Error(errno);
+    // Read too: the last byte says whether the last line was cut off.
+    Descriptor out{open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666)};
+    if (out.fd < 0) return ErrorText(errno);
     // Held until the descriptor closes; another program appending waits.
     while (flock(out.fd, LOCK_EX) != 0)
-        if (errno != EINTR) return Error(errno);
-    struct stat before {};
-    if (fstat(out.fd, &before) != 0) return Error(errno);
-
-    int error = 0;
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = write(out.fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (!error && fsync(out.fd) != 0) error = errno;
-    if (error) {
-        // Half a download's lines would read as a broken line: take them back.
-        if (ftruncate(out.fd, before.st_size) == 0) fsync(out.fd);
-        return Error(error);
-    }
+        if (errno != EINTR) return ErrorText(errno);
+    DescriptorTarget target(out.fd);
+    const std::string failed = AppendWhole(target, content);
+    if (!failed.empty()) return failed;
     if (!existed) SyncFolder(file.parent_path());
     return {};
 }

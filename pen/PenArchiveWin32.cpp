@@ -8,6 +8,7 @@
 
 #include "HandlesWin32.h"
 #include "LateLibraryWin32.h"
+#include "LockedAppend.h"
 #include "PenArchive.h"
 #include "TextWin32.h"
 
@@ -34,6 +35,57 @@ std::filesystem::path LocalAppData() {
     return folder;
 }
 
+// The locked archive file, by its handle.
+class HandleTarget : public AppendTarget {
+  public:
+    explicit HandleTarget(HANDLE file) : file_(file) {}
+    bool Size(std::uint64_t& size) override {
+        LARGE_INTEGER n{};
+        if (!GetFileSizeEx(file_, &n)) return Fail();
+        size = std::uint64_t(n.QuadPart);
+        return true;
+    }
+    bool ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
+        for (std::size_t done = 0; done < size;) {
+            OVERLAPPED at{};
+            at.Offset = DWORD(offset + done);
+            at.OffsetHigh = DWORD((offset + done) >> 32);
+            const DWORD chunk = DWORD(std::min<std::size_t>(size - done, 1u << 30));
+            DWORD read = 0;
+            if (!ReadFile(file_, data + done, chunk, &read, &at)) return Fail();
+            if (read == 0) return Fail(ERROR_HANDLE_EOF);
+            done += read;
+        }
+        return true;
+    }
+    bool Append(const std::string& data) override {
+        if (!SetFilePointerEx(file_, LARGE_INTEGER{}, nullptr, FILE_END)) return Fail();
+        for (std::size_t done = 0; done < data.size();) {
+            const DWORD chunk = DWORD(std::min<std::size_t>(data.size() - done, 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(file_, data.data() + done, chunk, &written, nullptr)) return Fail();
+            if (written == 0) return Fail(ERROR_WRITE_FAULT);
+            done += written;
+        }
+        return true;
+    }
+    bool Flush() override { return FlushFileBuffers(file_) || Fail(); }
+    bool Truncate(std::uint64_t size) override {
+        LARGE_INTEGER at{};
+        at.QuadPart = LONGLONG(size);
+        return (SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) && SetEndOfFile(file_)) || Fail();
+    }
+    std::string Error() override { return platform::SystemMessage(error_); }
+
+  private:
+    bool Fail(DWORD error = GetLastError()) {
+        error_ = error ? error : ERROR_WRITE_FAULT;
+        return false;
+    }
+    HANDLE file_;
+    DWORD error_ = 0;
+};
+
 }  // namespace
 
 std::string DefaultArchiveFolder() {
@@ -52,7 +104,8 @@ std::string AppendDurably(const std::string& path, const std::string& content) {
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return ec.message();
 
-    platform::OwnedFile out(CreateFileW(file.c_str(), GENERIC_WRITE,
+    // Read too: the last byte says whether the last line was cut off.
+    platform::OwnedFile out(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) return platform::SystemMessage(GetLastError());
@@ -61,22 +114,8 @@ std::string AppendDurably(const std::string& path, const std::string& content) {
     lock.OffsetHigh = kLockHigh;
     if (!LockFileEx(out.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock))
         return platform::SystemMessage(GetLastError());
-
-    DWORD error = 0;
-    LARGE_INTEGER before{};
-    if (!SetFilePointerEx(out.Get(), LARGE_INTEGER{}, &before, FILE_END)) error = GetLastError();
-    for (std::size_t done = 0; !error && done < content.size();) {
-        const DWORD chunk = DWORD(std::min<std::size_t>(content.size() - done, 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(out.Get(), content.data() + done, chunk, &written, nullptr) || written == 0)
-            error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-        done += written;
-    }
-    if (!error && !FlushFileBuffers(out.Get())) error = GetLastError();
-    if (error) {
-        // Half a download's lines would read as a broken line: take them back.
-        if (SetFilePointerEx(out.Get(), before, nullptr, FILE_BEGIN)) SetEndOfFile(out.Get());
-    }
+    HandleTarget target(out.Get());
+    const std::string failed = AppendWhole(target, content);
     UnlockFileEx(out.Get(), 0, 1, 0, &lock);
-    return error ? platform::SystemMessage(error) : std::string();
+    return failed;
 }

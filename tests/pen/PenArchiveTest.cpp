@@ -37,6 +37,8 @@ TEST(ArchiveLine, FieldsAsTheExportWritesTheCode) {
         {"", 0, {0x00, ""}, "2026-03-05 07:08:09;;0;0;"},
         // The device ID cannot break the fields apart or the line in two.
         {"A;B\r\nC", 1, {0x41, "1"}, "2026-03-05 07:08:09;A_B__C;1;65;1"},
+        // A code with a line break stays one line's last field, quoted.
+        {"P", 2, {0x41, "a\r\n\"b"}, "2026-03-05 07:08:09;P;2;65;\"a\r\n\"\"b\""},
     };
     for (const Case& c : cases) EXPECT_EQ(ArchiveLine(kRead, c.id, c.uploads, c.code), c.line);
     EXPECT_EQ(ArchiveFileName(kRead), "2026-03.csv");
@@ -56,6 +58,17 @@ TEST_F(Archive, AppendsToWhatIsThereAndMakesItsFolders) {
     EXPECT_EQ(AppendDurably(file.string(), "one\r\n"), "");
     EXPECT_EQ(AppendDurably(file.string(), "two\r\n"), "");
     EXPECT_EQ(Slurp(file), "one\r\ntwo\r\n");
+}
+
+// A program killed in the middle of an append left half a line: the next
+// download starts on a line of its own.
+TEST_F(Archive, NextAppendStartsAfterACutOffLine) {
+    const fs::path file = dir / "2026-03.csv";
+    fs::create_directories(dir);
+    std::ofstream(file, std::ios::binary)
+        << "2026-03-05 07:08:09;P;1;65;1\r\n2026-03-05 07:08:09;P;1;6";
+    EXPECT_EQ(AppendDurably(file.string(), "two\r\n"), "");
+    EXPECT_EQ(Slurp(file), "2026-03-05 07:08:09;P;1;65;1\r\n2026-03-05 07:08:09;P;1;6\r\ntwo\r\n");
 }
 
 TEST_F(Archive, FailureIsReportedAndWritesNothing) {
