@@ -39,6 +39,10 @@ PenClearCheck CheckPenClear(bool codesRead);
 inline constexpr const char* kSettingsKey = "Software\\QM\\Stylorix";
 inline constexpr const char* kSettingsSection = "Einstell";
 inline constexpr const char* kDefaultURL = "https://www.google.com/search?q=%s";
+// The reply time-out in seconds that the window and the store hold: with 0 or
+// less every longer read would fail.
+inline constexpr std::int32_t kMinTimeout = 1;
+inline constexpr std::int32_t kMaxTimeout = 99;
 
 // How long a command waits between two looks at the reply, in milliseconds.
 // The pen's reply rhythm is built around it.

@@ -18,6 +18,8 @@ void TDMPen::IniLes() {
     const TEinstell d = DefaultEinstell();
     Einstell.Comport = ini.ReadString(s, "Comport", d.Comport);
     Einstell.Timeout = ini.ReadInteger(s, "Timeout", d.Timeout);
+    if (Einstell.Timeout < kMinTimeout || Einstell.Timeout > kMaxTimeout)
+        Einstell.Timeout = d.Timeout;
     Einstell.Download = ini.ReadInteger(s, "Download", d.Download);
     Einstell.URL = ini.ReadString(s, "URL", d.URL);
     Einstell.DownClip = ini.ReadBool(s, "DownClip", d.DownClip);

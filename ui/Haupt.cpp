@@ -298,7 +298,14 @@ void TFHaupt::DeviceChange() {
 }
 
 void TFHaupt::SpinETimeoutChange() {
-    Einstell.Timeout = SpinValue(view_.Text(Ctl::SpinETimeout), Item(Ctl::SpinETimeout).low);
+    const LayoutItem& field = Item(Ctl::SpinETimeout);
+    const std::string text = view_.Text(Ctl::SpinETimeout);
+    const int typed = SpinValue(text, field.low);
+    // A time-out of 0 or less would fail every longer read: the field holds
+    // only its range. A text that is no number yet (being typed) stays.
+    Einstell.Timeout = std::clamp(typed, field.low, field.high);
+    if (typed != Einstell.Timeout)
+        view_.SetText(Ctl::SpinETimeout, std::to_string(Einstell.Timeout));
 }
 
 void TFHaupt::RadioBDown1Click() {

@@ -47,6 +47,22 @@ TEST_F(Settings, FreshStoreGivesDefaultsAndLeavesOnlyTheMainKey) {
     EXPECT_FALSE(store->OpenKey(kSection, false));
 }
 
+// A time-out outside 1 to 99 s would fail every longer read: it reads as the
+// default, whether stored as a number or as text.
+TEST_F(Settings, TimeoutOutsideItsRangeReadsAsTheDefault) {
+    const std::pair<StoreValue, std::int32_t> cases[] = {
+        {StoreValue::Integer(0), 10},   {StoreValue::Integer(0xFFFFFFFF), 10},
+        {StoreValue::Integer(100), 10}, {StoreValue::String("-5"), 10},
+        {StoreValue::String("0"), 10},  {StoreValue::Integer(1), 1},
+        {StoreValue::Integer(99), 99},  {StoreValue::String("15"), 15},
+    };
+    for (const auto& [stored, timeout] : cases) {
+        Put("Timeout", stored);
+        pen->IniLes();
+        EXPECT_EQ(Einstell.Timeout, timeout) << ::testing::PrintToString(stored);
+    }
+}
+
 TEST_F(Settings, WritesEveryValueInOrderWithItsKind) {
     Einstell = {};
     Einstell.Comport = "COM7";
@@ -99,7 +115,7 @@ TEST_F(Settings, ValueConversions) {
     const Case cases[] = {
         {"ExpFormat", StoreValue::Integer(258), [] { return Einstell.ExpFormat == 2; }},
         {"Timeout", StoreValue::String("abc"), [] { return Einstell.Timeout == 10; }},
-        {"Timeout", StoreValue::String("-5"), [] { return Einstell.Timeout == -5; }},
+        {"Download", StoreValue::String("-5"), [] { return Einstell.Download == -5; }},
         {"Timeout", StoreValue::String(""), [] { return Einstell.Timeout == 10; }},
         {"DownDel", StoreValue::String("1"), [] { return Einstell.DownDel; }},
         {"DownDel", StoreValue::Integer(1), [] { return Einstell.DownDel; }},

@@ -39,8 +39,11 @@ TEST_F(Creation, StoredValuesShownAndNormalised) {
     } cases[] = {
         {"Download", 5, Ctl::RadioBDown3, "10", 10, 2},
         {"Download", 1, Ctl::RadioBDown2, "10", 10, 1},
-        {"Timeout", 0, Ctl::RadioBDown1, "1", 1, 0},
-        {"Timeout", 150, Ctl::RadioBDown1, "99", 99, 0},
+        // Outside 1 to 99 the stored value is no time-out: the default.
+        {"Timeout", 0, Ctl::RadioBDown1, "10", 10, 0},
+        {"Timeout", 150, Ctl::RadioBDown1, "10", 10, 0},
+        {"Timeout", 1, Ctl::RadioBDown1, "1", 1, 0},
+        {"Timeout", 99, Ctl::RadioBDown1, "99", 99, 0},
         {"Timeout", 42, Ctl::RadioBDown1, "42", 42, 0},
     };
     for (const Case& c : cases) {
@@ -202,15 +205,25 @@ TEST(PortEntries, PortOfEntry) {
     for (const auto& [entry, port] : cases) EXPECT_EQ(PortOfEntry(entry), port) << entry;
 }
 
-TEST_F(Creation, TypedTimeoutTakenAsIs) {
+// The field holds 1 to 99: a typed 0 or negative number would fail every
+// longer read, so it becomes the nearest end of the range, in the field too.
+TEST_F(Creation, TypedTimeoutHeldInItsRange) {
     form->FormCreate();
-    const std::pair<const char*, std::int32_t> typed[] = {{"0", 0}, {"5", 5}, {"-3", -3},
-                                                          {"", 1},  {"x", 1}, {"99", 99}};
-    for (const auto& [text, timeout] : typed) {
-        view.texts[Ctl::SpinETimeout] = text;
+    struct Case {
+        const char* typed;
+        std::int32_t timeout;
+        const char* shown;
+    } cases[] = {{"0", 1, "1"}, {"-3", 1, "1"}, {"-", 1, "-"},    {"5", 5, "5"},
+                 {"", 1, ""},   {"x", 1, "x"},  {"99", 99, "99"}, {"+7", 7, "+7"}};
+    for (const Case& c : cases) {
+        view.texts[Ctl::SpinETimeout] = c.typed;
         form->Command(Ctl::SpinETimeout, Notify::Change);
-        EXPECT_EQ(Einstell.Timeout, timeout) << text;
+        EXPECT_EQ(Einstell.Timeout, c.timeout) << c.typed;
+        EXPECT_EQ(view.texts[Ctl::SpinETimeout], c.shown) << c.typed;
     }
+    view.texts[Ctl::SpinETimeout] = "0";
+    ASSERT_TRUE(form->FormCloseQuery());
+    EXPECT_EQ(Stored("Timeout"), StoreValue::Integer(1));
 }
 
 class Closing : public HauptFixture {};
