@@ -36,6 +36,13 @@ void Warn(const std::string& text) {
     ErrWriteLn("stylorix: " + text);
 }
 
+// What a run that read nothing tells a script: its export file, if it asked
+// for one, is last time's and not this run's.
+std::string NotWritten(const ConsoleOptions& options) {
+    if (!options.Export) return {};
+    return "; the export file " + comm::TrimTrailingBlanks(options.ExportFile) + " was not written";
+}
+
 }  // namespace
 
 int RunReadCycle(TDMPen& pen, const ConsoleOptions& options) {
@@ -43,7 +50,11 @@ int RunReadCycle(TDMPen& pen, const ConsoleOptions& options) {
     if (options.Port) Einstell.Comport = comm::TrimTrailingBlanks(options.PortText);
 
     if (!pen.StartCom()) {
-        if (!listing) return 0;
+        if (!listing) {
+            if (!options.Export && !options.Delete) return 0;
+            Warn("the port " + Einstell.Comport + " could not be opened" + NotWritten(options));
+            return 2;
+        }
         ConWriteLn("Error open COM-Port (" + Einstell.Comport + ")!");
         ConWriteLn(kEmptyLine);
         ConWriteLn("Press enter to continue...");
@@ -93,6 +104,8 @@ int RunReadCycle(TDMPen& pen, const ConsoleOptions& options) {
         if (options.Delete && clear.Safe() && !pen.DeletePenCodes() && !pen.PortLost())
             Warn("the pen did not confirm the delete; its codes may still be in it");
         pen.SleepPen();
+    } else if ((options.Export || options.Delete) && !pen.PortLost()) {
+        Warn("no pen answered" + NotWritten(options));
     }
     if (pen.PortLost())
         Warn("the port " + Einstell.Comport + " went away; the pen was read no further");

@@ -340,6 +340,62 @@ case "$case_name" in
     expect_out "$(printf 'Error open COM-Port (%s)!\n\nPress enter to continue...' "$port")"
     [ -z "$(stored_port)" ] || fail "settings were written"
     ;;
+  no-port-script)
+    # A script's run (/E: or /D) on a port that cannot be opened: a line on
+    # standard error and exit code 2, so last time's export file is not taken
+    # for this run's; nothing else changes.
+    settings_timeout 1
+    if [ "$mode" = wine ]; then
+      com_link=$WINEPREFIX/dosdevices/com39
+      ln -sfn /nonexistent/stylorix-tty "$com_link"
+      port=COM39
+    else
+      port=/nonexistent/stylorix-tty
+    fi
+    printf '65;earlier\r\n' >"$(csv)"
+    run /E:f.csv /P:"$port"
+    expect_rc 2
+    expect_out ""
+    expect_err "the port $port could not be opened; the export file .*f.csv was not written"
+    printf '65;earlier\r\n' | cmp - "$(csv)" || fail "export file: $(od -c "$(csv)")"
+    run /D /P:"$port"
+    expect_rc 2
+    expect_err "the port $port could not be opened"
+    [ -z "$(stored_port)" ] || fail "settings were written"
+    ;;
+  no-pen-export)
+    # No pen answers: exit code 0 as ever, but standard error says so and that
+    # the export file (last time's) was not written.
+    settings_timeout 1
+    start_sim --code A:1 --fault silence@wake
+    printf '65;earlier\r\n' >"$(csv)"
+    run /E:f.csv /P:"$port"
+    expect_rc 0
+    expect_err "no pen answered; the export file .*f.csv was not written"
+    printf '65;earlier\r\n' | cmp - "$(csv)" || fail "export file: $(od -c "$(csv)")"
+    run /D /P:"$port"
+    expect_rc 0
+    expect_err "no pen answered"
+    [ "$(sim_state codes_left)" = 1 ] || fail "simulator: $(cat "$work/sim.state")"
+    ;;
+  code-breaks)
+    # Codes with a line break or a double quote: one quoted field each, in the
+    # listing, the export file and the archive alike.
+    settings_timeout 2
+    rm -rf "$(archive_folder)"
+    start_sim --code-hex A:410D0A42 --code 66:'x"y' --code A:7
+    run /S /P:"$port"
+    expect_rc 0
+    expect_out "$(listing "$(printf '65;"A\nB"\n66;"x""y"\n65;7\n')
+")"
+    run /E:f.csv /P:"$port"
+    expect_rc 0
+    printf '65;"A\r\nB"\r\n66;"x""y"\r\n65;7\r\n' | cmp - "$(csv)" || fail "export file: $(od -c "$(csv)")"
+    # Two runs, three codes each; a quoted code's line break inside its line.
+    a=$(archive_file)
+    [ "$(grep -c $';65;"A\r$' "$a")" = 2 ] && [ "$(grep -c $'^B"\r$' "$a")" = 2 ] &&
+      [ "$(grep -c $';66;"x""y"\r$' "$a")" = 2 ] || fail "archive: $(od -c "$a")"
+    ;;
   fault-*)
     # fault-KIND[@CMD] with the documented outcome.
     fault=${case_name#fault-}
