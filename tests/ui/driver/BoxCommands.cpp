@@ -156,6 +156,29 @@ std::vector<std::wstring> TipTexts(HWND tip) {
     return texts;
 }
 
+// A message box of another process than the window's: a second start's.
+HWND FindStarterBox() {
+    DWORD mainPid = 0;
+    if (HWND main = FindMain()) GetWindowThreadProcessId(main, &mainPid);
+    struct Search {
+        DWORD mainPid;
+        HWND found;
+    } search{mainPid, nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(h, &owner);
+            if (owner != s->mainPid && ClassOf(h) == L"#32770" && IsWindowVisible(h)) {
+                s->found = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        LPARAM(&search));
+    return search.found;
+}
+
 }  // namespace
 
 Commands BoxCommands() {
@@ -181,6 +204,23 @@ Commands BoxCommands() {
          {1, "BUTTON: presses a message box's button by its text (e.g. OK, &Ja)",
           [](const Args& a) {
               HWND box = WaitFor(FindBox, kDefaultWait, "a message box");
+              for (HWND b : Buttons(box))
+                  if (platform::Narrow(WindowText(b)) == a[0]) {
+                      PostMessageW(b, BM_CLICK, 0, 0);
+                      WaitGone(box, "the box to close");
+                      return;
+                  }
+              Fail("no button " + a[0]);
+          }}},
+        {"starter-box",
+         {0,
+          "[BUTTON]: waits for a message box of a second start (not the window's process); "
+          "prints caption and text, a line each, and presses BUTTON when given",
+          [](const Args& a) {
+              HWND box = WaitFor(FindStarterBox, kDefaultWait, "a second start's message box");
+              Print(WindowText(box));
+              Print(WindowText(GetDlgItem(box, 0xFFFF)));
+              if (a.empty()) return;
               for (HWND b : Buttons(box))
                   if (platform::Narrow(WindowText(b)) == a[0]) {
                       PostMessageW(b, BM_CLICK, 0, 0);

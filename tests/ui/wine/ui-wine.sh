@@ -239,5 +239,48 @@ case_atom() {
   ui_close
 }
 
+# Two quick starts: one window. The start that finds the other one's hands
+# over to it and ends with 0.
+case_one_window() {
+  settings
+  ui_start
+  local a=$ui_pid
+  ui_start
+  local b=$ui_pid
+  drv wait >/dev/null
+  one_ended() { ! kill -0 "$a" 2>/dev/null || ! kill -0 "$b" 2>/dev/null; }
+  ui_until "one of the two starts to end" one_ended
+  local ended=$a rc=0
+  kill -0 "$a" 2>/dev/null && ended=$b
+  wait "$ended" || rc=$?
+  [ "$rc" = 0 ] || ui_fail "the second start ended with $rc"
+  expect "1" windows
+  [ "$(ui_program_pids | wc -l)" = 1 ] || ui_fail "processes: $(ui_program_pids)"
+  ui_pid=$([ "$ended" = "$a" ] && echo "$b" || echo "$a")
+  expect "shown" state
+  ui_close
+}
+
+# A first window that does not answer: the second start says so and ends
+# with 1 instead of vanishing as if it had handed over.
+case_hung_first() {
+  settings
+  ui_open
+  local first
+  first=$(ui_program_pid)
+  kill -STOP "$first"
+  trap 'kill -CONT '"$first"' 2>/dev/null; ui_wine_down' EXIT
+  wine "$PROGRAM" >/dev/null 2>&1 &
+  local second=$! rc=0
+  expect $'Stylorix Control\nStylorix Control läuft bereits, reagiert aber nicht.' starter-box
+  drv starter-box OK >/dev/null
+  wait "$second" || rc=$?
+  [ "$rc" = 1 ] || ui_fail "the second start ended with $rc"
+  kill -CONT "$first"
+  trap ui_wine_down EXIT
+  expect "1" windows
+  ui_close
+}
+
 "case_${ui_case//-/_}"
 echo "PASS [$ui_case]"
