@@ -356,7 +356,7 @@ case "$case_name" in
     run /E:f.csv /P:"$port"
     expect_rc 2
     expect_out ""
-    expect_err "the port $port could not be opened; the export file .*f.csv was not written"
+    expect_err "the port $port could not be opened; the export file .*$(basename "$(csv)") was not written"
     printf '65;earlier\r\n' | cmp - "$(csv)" || fail "export file: $(od -c "$(csv)")"
     run /D /P:"$port"
     expect_rc 2
@@ -371,7 +371,7 @@ case "$case_name" in
     printf '65;earlier\r\n' >"$(csv)"
     run /E:f.csv /P:"$port"
     expect_rc 0
-    expect_err "no pen answered; the export file .*f.csv was not written"
+    expect_err "no pen answered; the export file .*$(basename "$(csv)") was not written"
     printf '65;earlier\r\n' | cmp - "$(csv)" || fail "export file: $(od -c "$(csv)")"
     run /D /P:"$port"
     expect_rc 0
