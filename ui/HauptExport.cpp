@@ -1,6 +1,7 @@
 // Export to file and clipboard, loading, default addresses, the archive's
 // folder and the web look-up.
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -34,8 +35,12 @@ bool WebAddress(const std::string& address) {
 
 // The box for a file whose line does not fit; shown is that line as text.
 std::string NotFitting(const std::string& path, int line, const std::string& text) {
-    std::string shown = text.substr(0, kShownLine);
-    if (text.size() > kShownLine) shown += "...";
+    // Cut between characters, not inside one.
+    std::size_t cut = std::min(kShownLine, text.size());
+    while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    std::string shown = text.substr(0, cut);
+    if (text.size() > cut) shown += "...";
     return "Die Datei \"" + path + "\" passt nicht:\rZeile " + std::to_string(line) +
            (text.empty() ? "" : ": " + shown);
 }

@@ -181,6 +181,8 @@ TEST_F(Export, LoadRefusesAFileThatDoesNotFit) {
          "\rZeile 2: 2;65;?"},
         {"\x1B" + std::string(300, 'x') + "\r\n",
          "\rZeile 1: \u241B" + std::string(57, 'x') + "..."},
+        {std::string(59, 'x') + "\xE4" + std::string(300, 'x') + "\r\n",
+         "\rZeile 1: " + std::string(59, 'x') + "..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
