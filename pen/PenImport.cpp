@@ -163,6 +163,7 @@ class Candidate {
     bool Archive() const { return archive_; }
     std::uint8_t Format() const { return format_; }
     std::int32_t FailLine() const { return failLine_; }
+    std::int64_t Records() const { return records_; }
     const std::string& FailText() const { return failText_; }
 
     void Take(const Line& line) {
@@ -390,6 +391,11 @@ struct CodeFileReader::Impl {
             if (c.Alive() && !chosen) chosen = &c;
             if (!furthest || c.FailLine() > furthest->FailLine()) furthest = &c;
         }
+        // A file of empty lines only: no code says which layout it has (the
+        // codes-only one reads them as empty codes). The boxes decide.
+        if (chosen && chosen->Records() == 0)
+            for (Candidate& c : candidates)
+                if (c.Alive() && !c.Archive() && c.Format() == format) chosen = &c;
         if (!chosen) {
             // The line by which no layout fitted every line.
             file.badLine = furthest->FailLine();

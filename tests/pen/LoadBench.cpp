@@ -43,6 +43,10 @@ std::string Line(int layout, long n) {
             return code;
         case 3:
             return std::to_string(n) + ";" + code;
+        case 5:
+            return {};  // the most lines a file can have: empty codes
+        case 6:
+            return "\"" + code + "\r\n\"\"\"";  // quoted, over two lines
         default:
             return "2026-12-10 19:20:31;PEN0042;7;65;" + code;
     }
@@ -71,18 +75,18 @@ void WriteFile(const std::filesystem::path& path, int layout) {
 int main() {
     const auto folder = std::filesystem::temp_directory_path() / "stylorix-load-bench";
     std::filesystem::create_directories(folder);
-    const char* names[] = {"symbology;code", "number;symbology;code", "code", "number;code",
-                           "archive"};
+    const char* names[] = {"symbology;code", "number;symbology;code", "code",        "number;code",
+                           "archive",        "empty codes",           "quoted codes"};
     std::printf("%-22s %9s %8s %14s %8s %10s\n", "layout", "MiB", "seconds", "peak above idle",
                 "codes", "left out");
-    for (int layout = 0; layout < 5; ++layout) {
+    for (int layout = 0; layout < 7; ++layout) {
         const auto path = folder / ("load-" + std::to_string(layout) + ".csv");
         WriteFile(path, layout);
         const double mib = double(std::filesystem::file_size(path)) / (1 << 20);
         const bool reset = ResetPeak();
         const long idle = StatusKiB("VmRSS:");
         const auto start = std::chrono::steady_clock::now();
-        const auto file = ReadCodeFile(path.string(), 0, kFileSize);
+        const auto file = ReadCodeFile(path.string(), layout == 5 ? 2 : 0, kFileSize);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         const long peak = StatusKiB("VmHWM:");
         std::filesystem::remove(path);

@@ -91,6 +91,10 @@ TEST(CodeFile, LayoutIsTheFilesOwn) {
         // An empty line between codes fits only the codes-only layout.
         {"65;1\r\n\r\n66;2\r\n", 0, 2, {"65;1", "", "66;2"}, {0, 0, 0}},
         {"65;1\r\n66;2\r\n\r\n\r\n", 0, 0, {"1", "2"}, {65, 66}},
+        // Only empty lines: empty codes when the boxes say codes only.
+        {"\r\n\r\n", 2, 2, {"", ""}, {0, 0}},
+        {"\r\n\r\n", 3, 3, {}, {}},
+        {"\r\n\r\n", 0, 0, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content + " box " + std::to_string(c.box));
