@@ -188,8 +188,8 @@ class TFHaupt {
     // HauptExport.cpp: the file parts of the two targets.
     void SaveParams();
     // The chosen file's content into the list or the parameter page.
-    void LoadCodes(const std::string& path, const std::string& content);
-    void LoadParams(const std::string& path, const std::string& content);
+    void LoadCodes(const std::string& path);
+    void LoadParams(const std::string& path);
     FileRequest CodeFiles() const;
     FileRequest ParamFiles() const;
     // HauptList.cpp: the parameter page as sheet_ holds it.

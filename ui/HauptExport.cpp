@@ -1,6 +1,7 @@
 // Export to file and clipboard, loading, default addresses, the archive's
 // folder and the web look-up.
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -20,6 +21,8 @@ constexpr int kLinkColumn = 3;  // "Link 1": "OK" when the row may be looked up
 // Files beyond this are none of ours: a month's archive of a busy station is
 // a few megabytes.
 constexpr std::uintmax_t kMaxLoad = 64u << 20;
+// A parameter file is a few hundred bytes: 30 parameters and the page's fields.
+constexpr std::uintmax_t kMaxParamLoad = 1u << 20;
 // How much of a line that does not fit the error box shows.
 constexpr std::size_t kShownLine = 60;
 
@@ -32,8 +35,12 @@ bool WebAddress(const std::string& address) {
 
 // The box for a file whose line does not fit; shown is that line as text.
 std::string NotFitting(const std::string& path, int line, const std::string& text) {
-    std::string shown = text.substr(0, kShownLine);
-    if (text.size() > kShownLine) shown += "...";
+    // Cut between characters, not inside one.
+    std::size_t cut = std::min(kShownLine, text.size());
+    while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    std::string shown = text.substr(0, cut);
+    if (text.size() > cut) shown += "...";
     return "Die Datei \"" + path + "\" passt nicht:\rZeile " + std::to_string(line) +
            (text.empty() ? "" : ": " + shown);
 }
@@ -64,7 +71,7 @@ void TFHaupt::SaveParams() {
     if (sheet_.Empty()) return Box(BoxKind::Plain, "Keine Parameter zum Speichern vorhanden!");
     const std::optional<std::string> path = view_.SaveDialog(ParamFiles());
     if (!path) return;
-    ReplaceFileContent(*path, FormatParamSheet(sheet_));
+    ReplaceFileContent(*path, ParamFileText(sheet_));
     Box(BoxKind::Plain, "Parameter gespeichert.");
 }
 
@@ -89,19 +96,19 @@ void TFHaupt::BLoadClick() {
     const bool params = view_.Checked(Ctl::RadioBHeader);
     const std::optional<std::string> path = view_.OpenDialog(params ? ParamFiles() : CodeFiles());
     if (!path) return;
-    const std::optional<std::string> content = ReadWholeFile(*path, kMaxLoad);
-    if (!content)
-        return Box(BoxKind::Error, "Die Datei \"" + *path + "\" kann nicht gelesen werden.");
-    if (params) return LoadParams(*path, *content);
-    LoadCodes(*path, *content);
+    if (params) return LoadParams(*path);
+    LoadCodes(*path);
 }
 
-void TFHaupt::LoadCodes(const std::string& path, const std::string& content) {
-    // An export file is read in the layout the current format writes.
-    const CodeFileContent file = ParseCodeFile(content, Einstell.ExpFormat);
+void TFHaupt::LoadCodes(const std::string& path) {
+    // The file streams past: only what the list holds is kept.
+    const std::optional<CodeFileContent> read = ReadCodeFile(path, Einstell.ExpFormat, kMaxLoad);
+    if (!read) return Box(BoxKind::Error, "Die Datei \"" + path + "\" kann nicht gelesen werden.");
+    const CodeFileContent& file = *read;
     // A code file holds the pen's bytes.
     if (file.badLine)
-        return Box(BoxKind::Error, NotFitting(path, file.badLine, ByteText(file.badText)));
+        return Box(BoxKind::Error,
+                   NotFitting(path, file.badLine, ControlPictures(ByteText(file.badText))));
 
     Codes.Clear();
     CodeCount = 0;
@@ -117,8 +124,11 @@ void TFHaupt::LoadCodes(const std::string& path, const std::string& content) {
                                 std::to_string(file.leftOut) + " weitere ausgelassen.");
 }
 
-void TFHaupt::LoadParams(const std::string& path, const std::string& content) {
-    ParsedSheet parsed = ParseParamSheet(content);
+void TFHaupt::LoadParams(const std::string& path) {
+    const std::optional<std::string> content = ReadWholeFile(path, kMaxParamLoad);
+    if (!content)
+        return Box(BoxKind::Error, "Die Datei \"" + path + "\" kann nicht gelesen werden.");
+    ParsedSheet parsed = ParseParamSheet(*content);
     if (!parsed.sheet) return Box(BoxKind::Error, NotFitting(path, parsed.badLine, parsed.badText));
     sheet_ = std::move(*parsed.sheet);
     ShowSheet();

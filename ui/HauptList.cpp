@@ -33,8 +33,10 @@ void TFHaupt::ShowParam(std::uint8_t mode) {
         std::map<Ctl, std::string>& v = sheet_.values;
         v[Ctl::LPProto] = "0x" + HexByte(PenData.ProtoVersion);
         v[Ctl::LPStatus] = "0x" + HexByte(PenData.Status);
-        v[Ctl::LPFirmware] = ByteText(PenData.Firmware);
-        v[Ctl::LPDevID] = ByteText(PenData.DeviceID);
+        // A control byte shows as its picture, and the page's text stays a
+        // line a field.
+        v[Ctl::LPFirmware] = ControlPictures(ByteText(PenData.Firmware));
+        v[Ctl::LPDevID] = ControlPictures(ByteText(PenData.DeviceID));
         // Upload counter and code count only come with a code read.
         v[Ctl::LPUploads] = mode == 1 ? std::to_string(PenData.Uploads) : "";
         v[Ctl::LPCodes] = mode == 1 ? std::to_string(CodeCount) : "";

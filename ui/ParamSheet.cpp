@@ -2,6 +2,7 @@
 
 #include "Layout.h"
 #include "PenImport.h"
+#include "Utf.h"
 
 namespace ui {
 
@@ -45,14 +46,30 @@ std::optional<std::pair<Ctl, std::string>> FieldLine(std::string_view line) {
             if (value.size() != 1 || value[0] < '0' + bar.low || value[0] > '0' + bar.high)
                 return std::nullopt;
         }
-        for (char c : value)
-            if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
-        return std::make_pair(f.value, std::string(value));
+        // An older file may hold a control byte as it stands; the page shows
+        // it as its picture.
+        return std::make_pair(f.value, ControlPictures(value));
     }
     return std::nullopt;
 }
 
 }  // namespace
+
+std::string ControlPictures(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7F) {
+            shown += c;
+            continue;
+        }
+        const unsigned picture = b == 0x7F ? 0x2421 : 0x2400 + b;
+        shown += char(0xE0 | (picture >> 12));
+        shown += char(0x80 | ((picture >> 6) & 0x3F));
+        shown += char(0x80 | (picture & 0x3F));
+    }
+    return shown;
+}
 
 bool ParamSheet::Empty() const {
     return values.empty() && lines.empty();
@@ -73,16 +90,31 @@ std::string FormatParamSheet(const ParamSheet& sheet) {
     return text;
 }
 
+std::string ParamFileText(const ParamSheet& sheet) {
+    return std::string(kByteOrderMark) + FormatParamSheet(sheet);
+}
+
 ParsedSheet ParseParamSheet(std::string_view text) {
+    ParsedSheet parsed;
+    // With the mark the file is UTF-8, and a line that is not is named.
+    // Without it a file that is no UTF-8 is an older one in the code page.
+    const bool marked = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    if (marked) text.remove_prefix(kByteOrderMark.size());
+    std::string converted;
+    if (!marked && !ValidUtf8(text)) {
+        converted = platform::AnsiToUtf8(text);
+        text = converted;
+    }
     const std::vector<std::string_view> lines = FilledLines(text);
 
-    ParsedSheet parsed;
     ParamSheet sheet;
     bool inList = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         bool fits = false;
-        if (inList) {
+        if (marked && !ValidUtf8(line)) {
+            fits = false;
+        } else if (inList) {
             fits = ParameterLine(line);
         } else if (line == kListHead) {
             fits = inList = true;

@@ -35,9 +35,20 @@ struct SheetField {
 };
 std::span<const SheetField> SheetFields();
 
-// Lines end in CR LF.
-std::string FormatParamSheet(const ParamSheet& sheet);
+// UTF-8 text with each control character (NUL to U+001F, DEL) as its
+// picture, U+2400 + byte and U+2421 for DEL: what the page shows of the
+// pen's firmware text and device ID.
+std::string ControlPictures(std::string_view text);
 
+// Lines end in CR LF. The page's texts show a control byte as its picture
+// (U+2400 + byte, U+2421 for DEL), so the text stays one line a field.
+std::string FormatParamSheet(const ParamSheet& sheet);
+// The parameter file: the same, after a UTF-8 byte order mark, so that an
+// editor reads "Lautstärke" as it is.
+std::string ParamFileText(const ParamSheet& sheet);
+
+// A file with the byte order mark is UTF-8; one without it that is not UTF-8
+// was written in the Western Windows code page.
 struct ParsedSheet {
     std::optional<ParamSheet> sheet;  // nothing when a line does not fit
     int badLine = 0;                  // that line, from 1

@@ -1,4 +1,4 @@
-// The download archive's lines and its appends, and reading code files back.
+// The download archive's lines and its appends.
 
 #include "PenArchive.h"
 
@@ -8,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#include "PenImport.h"
 
 namespace fs = std::filesystem;
 
@@ -106,39 +104,6 @@ TEST_F(Archive, ConcurrentAppendsNeverInterleave) {
         previous = line;
     }
     EXPECT_EQ(runs, 2 * kBlocks * kLines);
-}
-
-TEST(CodeFile, LinesThatFitAndLinesThatDoNot) {
-    struct Case {
-        std::string content;
-        std::uint8_t format;
-        std::vector<std::string> codes;  // when all fit
-        int badLine = 0;
-    } cases[] = {
-        {"", 0, {}},
-        {"\xEF\xBB\xBF"
-         "65;1\n66;x;y",
-         0,
-         {"1", "x;y"}},  // a mark, LF, no last line end
-        {"7;65;1\r\n", 1, {"1"}},
-        // Codes only: an empty line is an empty code, also at the end.
-        {"1\r\n\r\n3\r\n\r\n", 2, {"1", "", "3", ""}},
-        {"1;1\r\n\r\n\r\n", 3, {"1"}},
-        {"-1;65;1\r\n", 1, {}, 1},
-        {"1;1000;1\r\n", 1, {}, 1},       // no such symbology
-        {"1;1000;1\r\n", 3, {"1000;1"}},  // format 3: number and code
-        {"2026-01-02 03:04:05;;0;65;1\r\n2026-01-02 03:04:05;P;65536;65;2\r\n", 0, {}, 2},
-        {"2026-01-02 03:04:05;P;1;65\r\n", 0, {}, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.content);
-        const CodeFileContent file = ParseCodeFile(c.content, c.format);
-        EXPECT_EQ(file.badLine, c.badLine);
-        if (c.badLine) continue;
-        std::vector<std::string> codes;
-        for (const TCodes& code : file.codes) codes.push_back(code.Code);
-        EXPECT_EQ(codes, c.codes);
-    }
 }
 
 }  // namespace

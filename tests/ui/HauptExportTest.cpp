@@ -169,13 +169,20 @@ TEST_F(Export, LoadRefusesAFileThatDoesNotFit) {
         std::string content;
         std::string box;  // after the file's name
     } cases[] = {
-        {"1;65;123\r\n2;66\r\n3;67;x\r\n", "\rZeile 2: 2;66"},
-        {"65;123\r\n", "\rZeile 1: 65;123"},
-        {"1;300;1\r\n", "\rZeile 1: 1;300;1"},
-        {"1;65;1\r\n\r\n2;65;2\r\n", "\rZeile 2"},
+        {"1;65;123\r\n" + std::string(300, 'x') + "\r\n3;67;x\r\n",
+         "\rZeile 2: " + std::string(60, 'x') + "..."},
         {"2026-12-10 19:20:31;PEN;7;65;1\r\n1;65;2\r\n", "\rZeile 2: 1;65;2"},
+        {"2026-12-10 19:20:31;PEN;7;65\r\n", "\rZeile 1: 2026-12-10 19:20:31;PEN;7;65"},
         {"1;65;" + std::string(255, 'x') + "\r\n",
          "\rZeile 1: 1;65;" + std::string(55, 'x') + "..."},
+        // A UTF-8 file's character that no code has; a control byte shown.
+        {"\xEF\xBB\xBF"
+         "1;65;a\r\n2;65;\xC4\x9B\r\n",
+         "\rZeile 2: 2;65;?"},
+        {"\x1B" + std::string(300, 'x') + "\r\n",
+         "\rZeile 1: \u241B" + std::string(57, 'x') + "..."},
+        {std::string(59, 'x') + "\xE4" + std::string(300, 'x') + "\r\n",
+         "\rZeile 1: " + std::string(59, 'x') + "..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
@@ -194,6 +201,63 @@ TEST_F(Export, LoadRefusesAFileThatDoesNotFit) {
     form->Command(Ctl::BLoad, Notify::Click);
     EXPECT_EQ(OnlyBox().text,
               "Die Datei \"" + Temp("missing").string() + "\" kann nicht gelesen werden.");
+}
+
+// A file is read in its own layout, whatever the "Barcode-Export" boxes say:
+// a running number is no symbology, and a symbology is no code.
+TEST_F(Export, LoadReadsTheFilesOwnLayout) {
+    Codes[1] = {0x41, "4006381333931"};
+    Einstell.ExpFormat = 1;
+    const std::string written = SaveToFile("numbered");
+    struct Case {
+        std::uint8_t box;
+        std::string content;
+        Texts first;  // the first row
+        std::int32_t count;
+    } cases[] = {
+        {0, written, {"4006381333931", "0x41", "UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13", "OK", ""}, 2},
+        {2, written, {"4006381333931", "0x41", "UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13", "OK", ""}, 2},
+        {1, "65;123\r\n", {"123", "0x41", "UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13", "OK", ""}, 1},
+        // A line that lacks its symbology: all lines are number and code.
+        {1, "1;65;123\r\n2;66\r\n3;67;x\r\n", {"65;123", "0x00", "", "OK", ""}, 3},
+        {1, "1;300;1\r\n", {"300;1", "0x00", "", "OK", ""}, 1},
+        // An empty line between codes: a file of codes only.
+        {1, "1;65;1\r\n\r\n2;65;2\r\n", {"1;65;1", "0x00", "", "OK", ""}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        view.boxes.clear();
+        Einstell.ExpFormat = c.box;
+        Write("load", c.content);
+        view.openAnswer = Temp("load").string();
+        form->Command(Ctl::BLoad, Notify::Click);
+        EXPECT_TRUE(view.boxes.empty());
+        EXPECT_EQ(CodeCount, c.count);
+        ASSERT_FALSE(view.rows.empty());
+        EXPECT_EQ(view.rows[0], c.first);
+    }
+}
+
+// Codes in quotes come back as they were; a file Notepad saved with a byte
+// order mark comes back in the code page the codes have.
+TEST_F(Export, LoadQuotedCodesAndUtf8) {
+    Einstell.ExpFormat = 0;
+    Write("load", "65;\"A\"\"B\"\r\n66;\"X\r\nY\"\r\n67;\"old\"\r\n");
+    view.openAnswer = Temp("load").string();
+    form->Command(Ctl::BLoad, Notify::Click);
+    ASSERT_EQ(CodeCount, 3);
+    EXPECT_EQ(Codes[1].Code, "A\"B");
+    EXPECT_EQ(Codes[2].Code, "X\r\nY");
+    EXPECT_EQ(Codes[3].Code, "\"old\"");
+
+    Write("load",
+          "\xEF\xBB\xBF"
+          "65;Gr\xC3\xBC\xC3\x9F\r\n");
+    form->Command(Ctl::BLoad, Notify::Click);
+    ASSERT_EQ(CodeCount, 1);
+    EXPECT_EQ(Codes[1].Code, "Gr\xFC\xDF");
+    EXPECT_EQ(view.rows[0][0], "Grüß");
+    EXPECT_TRUE(view.boxes.empty());
 }
 
 // With "Parameter" checked the data buttons work on the parameter page: its
@@ -231,7 +295,9 @@ TEST_F(Export, ParameterPageSavedCopiedAndLoaded) {
     form->Command(Ctl::BSave, Notify::Click);
     EXPECT_EQ(OnlyBox().text, "Parameter gespeichert.");
     EXPECT_EQ(view.saveRequests.back().FilterName, "Textdatei (*.txt)");
-    EXPECT_EQ(Read("params"), text);
+    // The file carries the mark of UTF-8 that editors look for; the
+    // clipboard has none.
+    EXPECT_EQ(Read("params"), "\xEF\xBB\xBF" + text);
     view.boxes.clear();
     form->Command(Ctl::BClip, Notify::Click);
     EXPECT_EQ(view.clipboard, text);
@@ -254,6 +320,70 @@ TEST_F(Export, ParameterPageSavedCopiedAndLoaded) {
     EXPECT_EQ(OnlyBox().text,
               "Die Datei \"" + Temp("params").string() + "\" passt nicht:\rZeile 3: 0x01 : 3 01");
     EXPECT_EQ(view.texts, shown.texts);
+}
+
+// A control byte of the firmware text or device ID is shown and written as
+// its picture and read back as it was shown; files without the mark are
+// UTF-8 when they can be, else the code page; a file far larger than any
+// parameter file is not read.
+TEST_F(Export, ParameterFileTextsAndControlBytes) {
+    view.checks[Ctl::RadioBBarcodes] = false;
+    view.checks[Ctl::RadioBHeader] = true;
+    PenData.Firmware =
+        "FW\x1B"
+        "2.10";
+    PenData.DeviceID = std::string("ID\x7F\0", 4);
+    form->ShowParam(2);
+    EXPECT_EQ(view.texts[Ctl::LPFirmware], "FW\u241B2.10");
+    EXPECT_EQ(view.texts[Ctl::LPDevID], "ID\u2421\u2400");
+    view.saveAnswer = Temp("params").string();
+    form->Command(Ctl::BSave, Notify::Click);
+    EXPECT_NE(Read("params").find("Firmware-Version: FW\u241B2.10\r\n"), std::string::npos);
+    const FakeView shown = view;
+    form->ShowParam(0);
+    view.boxes.clear();
+    view.openAnswer = Temp("params").string();
+    form->Command(Ctl::BLoad, Notify::Click);
+    EXPECT_TRUE(view.boxes.empty());
+    EXPECT_EQ(view.texts, shown.texts);
+
+    struct Case {
+        std::string content;
+        Ctl control;
+        std::string shown;
+    } cases[] = {
+        {"Ger\xE4te-ID: P\xC4N\r\nLautst\xE4rke: 2\r\nParameter:\r\n", Ctl::LPDevID, "PÄN"},
+        {"Geräte-ID: PÄN\r\nParameter:\r\n", Ctl::LPDevID, "PÄN"},
+        {"\xEF\xBB\xBFGeräte-ID: PÄN\r\nParameter:\r\n", Ctl::LPDevID, "PÄN"},
+        // An older file's control byte as it stands.
+        {"Firmware-Version: FW\x1B"
+         "2.10\r\nParameter:\r\n",
+         Ctl::LPFirmware, "FW\u241B2.10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        view.boxes.clear();
+        Write("params", c.content);
+        form->Command(Ctl::BLoad, Notify::Click);
+        EXPECT_TRUE(view.boxes.empty());
+        EXPECT_EQ(view.texts[c.control], c.shown);
+    }
+    EXPECT_EQ(view.positions[Ctl::TrackBLoud], 0);
+
+    // With the mark, a line that is no UTF-8 is named.
+    Write("params", "\xEF\xBB\xBFParameter:\r\n0x01 : 03\r\nGer\xE4te-ID: X\r\n");
+    form->Command(Ctl::BLoad, Notify::Click);
+    EXPECT_EQ(OnlyBox().text, "Die Datei \"" + Temp("params").string() +
+                                  "\" passt nicht:\rZeile 3: Ger\xE4te-ID: X");
+
+    std::string huge = "Parameter:\r\n";
+    while (huge.size() <= (1u << 20)) huge += "0x01 : 03 01 AB CD\r\n";
+    Write("params", huge);
+    view.boxes.clear();
+    form->Command(Ctl::BLoad, Notify::Click);
+    EXPECT_EQ(OnlyBox().text,
+              "Die Datei \"" + Temp("params").string() + "\" kann nicht gelesen werden.");
+    EXPECT_EQ(view.texts[Ctl::LPFirmware], "FW\u241B2.10");
 }
 
 TEST_F(Export, ClipboardThatCannotBeFilledIsReported) {

@@ -132,16 +132,18 @@ case_archive_fails() {
   [ -f "$local_dir/Stylorix" ] || ui_fail "the file in the way was touched"
 }
 
-# "Laden" fills the list from an export file in the current layout or from
-# an archive, at most 200 codes: an export's first, an archive's newest. A
-# file that does not fit leaves the list as it was.
+# "Laden" fills the list from an export file in its own layout (whatever the
+# boxes say), with quoted codes and as Notepad saves it, or from an archive,
+# at most 200 codes: an export's first, an archive's newest. A file that
+# fits no layout leaves the list as it was.
 case_load() {
   settings ExpFormat REG_DWORD 1
   printf '1;65;123\r\n2;66;x;y\r\n' >"$work/export.csv"
   local n
   for n in $(seq 201); do printf '%d;65;E%d\r\n' "$n" "$n"; done >"$work/export201.csv"
   for n in $(seq 201); do printf '2026-01-02 03:04:05;PEN00042;7;66;A%d\r\n' "$n"; done >"$work/archive201.csv"
-  printf '1;65;123\r\nno code here\r\n' >"$work/bad.csv"
+  printf '\xEF\xBB\xBF65;Gr\xC3\xBC\xC3\x9F\r\n66;"A""B"\r\n' >"$work/notepad.csv"
+  printf '1;65;123\r\n%0300d\r\n' 0 >"$work/bad.csv"
   ui_open
   drv tab PageControl1 0 >/dev/null
 
@@ -151,6 +153,10 @@ case_load() {
   drv no-box
   expect $'123|0x41|UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13|OK|\nx;y|0x42|Code 39, Code 32|OK|' rows ListView1
   expect $'Einstellungen\n*Barcodes\nParameter\nÜber...' tabs PageControl1
+  drv post $WM_COMMAND BLoad 0
+  drv openfile "$(win "$work")\\notepad.csv"
+  drv no-box
+  expect $'Grüß|0x41|UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13|OK|\nA"B|0x42|Code 39, Code 32|OK|' rows ListView1
 
   # name, box, first and last row's code
   local name box first last rows
@@ -169,7 +175,7 @@ FILES
 
   drv post $WM_COMMAND BLoad 0
   drv openfile "$(win "$work")\\bad.csv"
-  expect_box "Fehler"$'\n'"Die Datei \"$(win "$work")\\bad.csv\" passt nicht:"$'\r'"Zeile 2: no code here"$'\nOK'
+  expect_box "Fehler"$'\n'"Die Datei \"$(win "$work")\\bad.csv\" passt nicht:"$'\r'"Zeile 2: $(printf '%060d' 0)..."$'\nOK'
   [ "$(drv rows ListView1 | head -1 | cut -d'|' -f1)" = A2 ] || ui_fail "the list changed"
   ui_close
 }
@@ -207,7 +213,8 @@ case_params() {
   expect "$(win "$(dirname "$PROGRAM")")"$'\nTextdatei (*.txt)' filedialog
   drv savefile "$(win "$work")\\params.txt"
   expect_box $'Stylorix Control\nParameter gespeichert.\nOK'
-  params_text >"$work/wanted"
+  # The file begins with the byte order mark; the clipboard's text has none.
+  { printf '\xEF\xBB\xBF'; params_text; } >"$work/wanted"
   cmp -s "$work/wanted" "$work/params.txt" || ui_fail "file: $(diff "$work/wanted" "$work/params.txt" | cat -A)"
   drv click BClip
   expect_box $'Stylorix Control\nDie Parameter wurden in die Zwischenablage kopiert.\nOK'
