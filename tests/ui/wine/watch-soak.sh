@@ -16,8 +16,9 @@
 # and prints the dockings, the faults by kind, reads, deletes and the time.
 # Exit 1 when anything was lost or wrongly duplicated (or the watch hung).
 #   tests/ui/wine/watch-soak.sh [DOCKINGS [SEED]]   (default 100, a new seed)
-# Environment: SOAK_TRIES (3) caps the retries of a docking, SOAK_LOG names a
-# file for a line a docking; UI_PREFIX as for the benches.
+# Environment: SOAK_TRIES (3) caps the retries of a docking; SOAK_LOG names a
+# file for a line a docking and one an attempt (with the icon's tip after it);
+# UI_PREFIX as for the benches.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 ui_need_display "$@"
@@ -70,11 +71,15 @@ attempt() {
   while :; do
     ui_until "a look at the pen (docking $d)" ui_sim_over wakeups "$w"
     ui_until "the end of the look (docking $d)" ui_port_free
-    if ui_sim_over reads "$r" || ui_sim_over faulted "$f"; then return 0; fi
+    if ui_sim_over reads "$r" || ui_sim_over faulted "$f"; then break; fi
     missed=$((missed + 1)) looks=$((looks + 1))
-    [ $looks -lt 5 ] || return 0
+    [ $looks -lt 5 ] || break
     w=$(st wakeups)
   done
+  [ "$log" = /dev/null ] ||
+    printf '  attempt %d (%s): reads %s, deletes %s, codes left %s, %d looks missed; tip [%s]\n' \
+      "$attempts" "$1" "$(st reads)" "$(st deletes)" "$(st codes_left)" "$looks" \
+      "$(timeout 60 wine "$DRIVER" tip 2>/dev/null | tr -d '\r')" >>"$log"
 }
 
 # Taken out, seen out (two looks: one may have begun while it was in), put
@@ -83,7 +88,7 @@ again() {
   ui_pen fault none
   ui_pen out
   ui_await_empty_look 2
-  attempt
+  attempt "no fault"
 }
 
 # Whether the first read that archived docking d also cleared its pen:
@@ -161,7 +166,7 @@ for d in $(seq "$dockings"); do
   ui_pen codes "${codes[@]}"
   ui_pen fault "$fault"
   ui_await_empty_look 2
-  attempt
+  attempt "$fault"
   note_first
   # A fault is always followed by a try without it; the docking is read once
   # the pen is empty after a read without a fault.
