@@ -168,7 +168,7 @@ ui_program_pids() {
   local pid rss
   ps -eo pid=,rss=,args= | grep -i '[s]tylorix\.exe' | sort -k2 -n -r |
     while read -r pid rss _; do
-      if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
         echo "$pid"
       fi
     done

@@ -43,6 +43,7 @@ RANDOM=$seed
 # KIND@CMD as the simulator's control takes it.
 kinds=(none none none
   pullout@codes   # taken out while the codes come
+  pullout@params  # taken out while the parameters come: archived, not cleared
   badcheck@codes nak@codes garbage@codes silence@codes
   silence@delete  # the pen clears, its confirmation is lost
   pullout@delete  # the pen clears and is taken out while it confirms
