@@ -43,17 +43,23 @@ const char* kUsage = R"(usage: pensim [options]
   --fault KIND[@CMD]  misbehave on every reply to CMD (wake, codes, params, delete,
                       sleep; default codes). KIND: nak, badcheck, silence, garbage,
                       split, overlength, truncate, vanish, many (250 stored codes),
-                      babble (instead of the reply, noise that never stops)
+                      babble (instead of the reply, noise that never stops),
+                      pullout (the pen taken out halfway through the reply)
   --pause MS          pause inside a split reply (600)
   --state FILE        written after every command and at exit: codes_left, uploads,
                       deletes, wakeups, sleeps, reads (counted as the reply
                       begins), docked, empty_wakes (wake-up frames heard while
-                      the pen was out)
+                      the pen was out), faulted (replies a fault changed)
+  --deleted FILE      appended at every delete, confirmed or not: one line per code
+                      it removed, "DELETE;SYM;CODE" (the delete's number, the
+                      symbology in decimal, the code with bytes below 0x20, ";"
+                      and "\" as \xHH)
   --control FIFO      a named pipe (made if missing) that takes one line at a time:
                       "out" takes the pen out of the station (nothing answers; at
                       real pace a reply being sent breaks off), "in" puts it
                       back, "codes SYM:TEXT ..." and "generate N" replace its
-                      stored codes
+                      stored codes, "fault KIND[@CMD]" and "fault none" set or
+                      end the misbehaviour as --fault does
   --out               start with the pen out of the station
 )";
 
@@ -84,11 +90,13 @@ struct Options {
     int pauseMs = 600;
     std::string stateFile;
     std::string control;
+    std::string deletedLog;
     bool docked = true;
 };
 
 struct Counters {
-    unsigned wakeFrames = 0, wakeups = 0, deletes = 0, sleeps = 0, reads = 0, emptyWakes = 0;
+    unsigned wakeFrames = 0, wakeups = 0, deletes = 0, sleeps = 0, reads = 0, emptyWakes = 0,
+             faulted = 0;
 };
 
 [[noreturn]] void Die(const std::string& what) {
@@ -156,6 +164,32 @@ std::pair<std::uint8_t, std::string> SymbolAndValue(const std::string& v, const 
     return {s, v.substr(colon + 1)};
 }
 
+// "KIND[@CMD]" of --fault and the control pipe's "fault"; "none" ends it.
+// False for a kind or command the station does not know.
+bool SetFault(Options& o, const std::string& v) {
+    if (v == "none") {
+        o.fault.clear();
+        o.faultCommand = "codes";
+        return true;
+    }
+    const auto at = v.find('@');
+    const std::string kind = v.substr(0, at);
+    const std::string command = at == std::string::npos ? "codes" : v.substr(at + 1);
+    static const char* kinds[] = {"nak",   "badcheck",   "silence",  "garbage",
+                                  "split", "overlength", "truncate", "vanish",
+                                  "many",  "babble",     "pullout"};
+    static const char* commands[] = {"wake", "codes", "params", "delete", "sleep"};
+    bool knownKind = false, knownCommand = false;
+    for (auto k : kinds) knownKind |= kind == k;
+    for (auto c : commands) knownCommand |= command == c;
+    if (!knownKind || !knownCommand) return false;
+    o.fault = kind;
+    o.faultCommand = command;
+    if (o.fault == "many")
+        while (o.codes.size() < 250) o.codes.push_back({'A', Generated(o.codes.size())});
+    return true;
+}
+
 Options Parse(int argc, char** argv) {
     Options o;
     DefaultParams(o);
@@ -205,23 +239,16 @@ Options Parse(int argc, char** argv) {
             if (v != "real" && v != "full") Die("--pace is real or full");
             o.realPace = v == "real";
         } else if (a == "--fault") {
-            std::string v = need(i);
-            auto at = v.find('@');
-            o.fault = v.substr(0, at);
-            if (at != std::string::npos) o.faultCommand = v.substr(at + 1);
-            static const char* kinds[] = {"nak",        "badcheck", "silence", "garbage", "split",
-                                          "overlength", "truncate", "vanish",  "many",    "babble"};
-            bool known = false;
-            for (auto k : kinds) known |= o.fault == k;
-            if (!known) Die("unknown fault " + o.fault);
-            if (o.fault == "many")
-                while (o.codes.size() < 250) o.codes.push_back({'A', Generated(o.codes.size())});
+            const std::string v = need(i);
+            if (!SetFault(o, v)) Die("unknown fault " + v);
         } else if (a == "--pause") {
             o.pauseMs = std::stoi(need(i));
         } else if (a == "--state") {
             o.stateFile = need(i);
         } else if (a == "--control") {
             o.control = need(i);
+        } else if (a == "--deleted") {
+            o.deletedLog = need(i);
         } else if (a == "--out") {
             o.docked = false;
         } else if (a == "-h" || a == "--help") {
@@ -335,6 +362,13 @@ class Station {
             words >> n;
             o_.codes.clear();
             while (o_.codes.size() < n) o_.codes.push_back({'A', Generated(o_.codes.size())});
+        } else if (verb == "fault") {
+            std::string v;
+            words >> v;
+            if (!SetFault(o_, v)) {
+                std::cerr << "pensim: unknown fault " << v << std::endl;
+                return;
+            }
         } else if (!verb.empty()) {
             std::cerr << "pensim: unknown control " << line << std::endl;
             return;
@@ -415,6 +449,7 @@ class Station {
             }
             case 2:
                 ++c_.deletes;
+                LogDeleted();
                 o_.codes.clear();
                 Send({0x06, 0x00, 0x06}, "delete");
                 return;
@@ -475,6 +510,7 @@ class Station {
     void Send(Bytes reply, const std::string& command) {
         const bool faulty = !command.empty() && o_.faultCommand == command;
         const std::string kind = faulty ? o_.fault : "";
+        if (!kind.empty()) ++c_.faulted;
         if (kind == "silence") return;
         if (kind == "babble") {
             babbling_ = true;
@@ -492,6 +528,13 @@ class Station {
             Write(head);
             usleep(static_cast<useconds_t>(o_.pauseMs) * 1000);
             reply.erase(reply.begin(), reply.begin() + 2);
+        }
+        if (kind == "pullout") {
+            // Taken out halfway: at real pace the first half crosses the line.
+            reply.resize(reply.size() / 2);
+            Write(reply);
+            o_.docked = false;
+            return;
         }
         if (kind == "vanish") {
             reply.resize(reply.size() / 2);
@@ -554,9 +597,33 @@ class Station {
             out << "codes_left=" << o_.codes.size() << "\nuploads=" << o_.uploads
                 << "\ndeletes=" << c_.deletes << "\nwakeups=" << c_.wakeups
                 << "\nsleeps=" << c_.sleeps << "\nreads=" << c_.reads
-                << "\ndocked=" << (o_.docked ? 1 : 0) << "\nempty_wakes=" << c_.emptyWakes << "\n";
+                << "\ndocked=" << (o_.docked ? 1 : 0) << "\nempty_wakes=" << c_.emptyWakes
+                << "\nfaulted=" << c_.faulted << "\n";
         }
         std::rename(temp.c_str(), o_.stateFile.c_str());
+    }
+
+    // What a delete took out of the pen, whether its reply arrives or not:
+    // the truth that a soak holds the archive against. One line a code,
+    // appended and flushed before the reply leaves.
+    void LogDeleted() const {
+        if (o_.deletedLog.empty()) return;
+        std::ofstream out(o_.deletedLog, std::ios::app | std::ios::binary);
+        for (const auto& c : o_.codes) {
+            out << c_.deletes << ';' << unsigned{c.symbology} << ';';
+            for (unsigned char ch : c.text) {
+                if (ch < 0x20 || ch == ';' || ch == '\\') {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+                    out << hex;
+                } else {
+                    out << static_cast<char>(ch);
+                }
+            }
+            out << '\n';
+        }
+        out.flush();
+        if (!out) Die("cannot write " + o_.deletedLog);
     }
 
     Options o_;

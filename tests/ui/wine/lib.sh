@@ -78,9 +78,18 @@ ui_local_data() {
   [ -d "$ui_local_dir" ] || ui_fail "no local application data: [$ui_local_win]"
 }
 
-# ui_pen out | in | codes SYM:TEXT ... | generate N
+# ui_pen out | in | codes SYM:TEXT ... | generate N | fault KIND@CMD | fault none
 ui_pen() { echo "$*" >"$ui_work/control"; }
 ui_sim_state() { grep "^$1=" "$ui_work/sim.state" | cut -d= -f2; }
+ui_sim_over() { [ "$(ui_sim_state "$1")" -gt "$2" ]; }
+
+# With the pen out: N looks (1) that found the station empty (their wake-up
+# unanswered), so that the pen put back counts as a new docking.
+ui_await_empty_look() {
+  local before
+  before=$(ui_sim_state empty_wakes)
+  ui_until "a look at the empty station" ui_sim_over empty_wakes "$((before + ${1:-1} - 1))"
+}
 
 # Whether the program holds the simulator's terminal open.
 ui_holds_port() {
@@ -88,6 +97,8 @@ ui_holds_port() {
   pty=$(head -1 "$ui_work/sim.out")
   ls -l "/proc/$(ui_program_pid)/fd" 2>/dev/null | grep -qE -- "-> $pty( \(deleted\))?\$"
 }
+
+ui_port_free() { ! ui_holds_port; }
 
 # Ends the simulator of ui_sim and removes its port.
 ui_sim_stop() {
@@ -157,7 +168,7 @@ ui_program_pids() {
   local pid rss
   ps -eo pid=,rss=,args= | grep -i '[s]tylorix\.exe' | sort -k2 -n -r |
     while read -r pid rss _; do
-      if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
         echo "$pid"
       fi
     done
@@ -193,3 +204,10 @@ ui_close() {
 
 # Waits until the window has handled everything posted to it so far.
 ui_sync() { drv send $WM_NULL 0 0 >/dev/null; }
+
+# Hidden into the notification area as by the minimise button.
+ui_hide() {
+  drv post $WM_SYSCOMMAND $SC_MINIMIZE 0
+  ui_sync
+  expect "hidden" state
+}

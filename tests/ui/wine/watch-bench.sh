@@ -64,14 +64,6 @@ held() {
 free() { ! held; }
 archived_bytes() { cat "$archive"/*.csv 2>/dev/null | wc -c || true; }
 
-# With the pen out: a look that found the station empty (its wake-up
-# unanswered), so that the pen put back counts as a new docking.
-await_empty_look() {
-  local before
-  before=$(ui_sim_state empty_wakes)
-  ui_until "a look at the empty station" eval '[ "$(ui_sim_state empty_wakes)" -gt '"$before"' ]'
-}
-
 # Prints the time once the command succeeds, polled every 5 ms.
 time_when() {
   until "$@"; do sleep 0.005; done
@@ -101,7 +93,7 @@ section_reaction() {
   local to_archive=() to_sleep=() look_archive=() look_sleep=()
   for i in $(seq "$n"); do
     ui_pen out
-    await_empty_look
+    ui_await_empty_look
     local t_empty bytes0 sleeps0 t_in t_arch t_sleep t_open
     t_empty=$(now)
     sleep "$(awk -v r=$RANDOM -v p=$pace 'BEGIN { print r / 32768 * p }')"
@@ -211,7 +203,7 @@ section_soak() {
   for i in $(seq "$n"); do
     ui_pen out
     ui_pen generate $((1 + i % 20))
-    await_empty_look
+    ui_await_empty_look
     reads=$(ui_sim_state reads) sleeps=$(ui_sim_state sleeps)
     ui_pen in
     # Read, and the read's end: the pen sent to sleep.

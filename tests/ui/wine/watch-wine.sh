@@ -21,24 +21,7 @@ rm -rf "$ui_local_dir/Stylorix"
 
 # Conditions for ui_until; the driver unwrapped, as a miss is no failure.
 sim_is() { [ "$(ui_sim_state "$1")" = "$2" ]; }
-sim_over() { [ "$(ui_sim_state "$1")" -gt "$2" ]; }
 shows() { [ "$(timeout 60 wine "$DRIVER" "${@:2}" 2>/dev/null)" = "$1" ]; }
-port_free() { ! ui_holds_port; }
-
-# With the pen out: a look that found the station empty (its wake-up
-# unanswered), so that the pen put back counts as a new docking.
-await_empty_look() {
-  local before
-  before=$(ui_sim_state empty_wakes)
-  ui_until "a look at the empty station" sim_over empty_wakes "$before"
-}
-
-# Hidden into the notification area as by the minimise button.
-hide() {
-  drv post $WM_SYSCOMMAND $SC_MINIMIZE 0
-  ui_sync
-  expect "hidden" state
-}
 
 # The balloon says it (one shows for about 10 s; a newer one replaces it).
 balloon() {
@@ -65,7 +48,7 @@ case_read() {
   settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 TrayMin REG_SZ 1 TrayAuto REG_SZ 1 \
     DownDel REG_SZ 1
   ui_open
-  hide
+  ui_hide
   expect "green" traylamp
   expect "Stylorix Control" tip
 
@@ -83,13 +66,13 @@ case_read() {
   stamps_fit
 
   # Left in: only sent back to sleep at each look.
-  ui_until "three more looks" sim_over sleeps 3
+  ui_until "three more looks" ui_sim_over sleeps 3
   [ "$(ui_sim_state reads) $(ui_sim_state deletes)" = "1 1" ] || ui_fail "read again while docked"
 
   # Taken out, seen out, given new codes and put back: read again.
   ui_pen out
   ui_pen codes B:NEW-1 C:NEW-2
-  await_empty_look
+  ui_await_empty_look
   ui_pen in
   ui_until "the second read" sim_is deletes 2
   balloon $'2 Barcodes gelesen.\nDer Pen wurde gelöscht.'
@@ -109,7 +92,7 @@ case_read() {
   wakeups=$(ui_sim_state wakeups)
   sleep 5 # two and a half looks' pace
   [ "$(ui_sim_state wakeups)" = "$wakeups" ] || ui_fail "still looking: $(cat "$ui_work/sim.state")"
-  port_free || ui_fail "the port stays open"
+  ui_port_free || ui_fail "the port stays open"
   drv no-box
   ui_close
 }
@@ -143,7 +126,7 @@ case_start() {
   # Console runs beside the window: the usage, and a read of the station
   # (the shown window leaves the port alone, once a look that was running
   # when it was shown has ended).
-  ui_until "the port free" port_free
+  ui_until "the port free" ui_port_free
   rc=0
   timeout 60 wine "$PROGRAM" '/?' >"$work/usage.out" 2>&1 || rc=$?
   [ "$rc" = 1 ] && grep -q '^Usage: Stylorix.exe' "$work/usage.out" ||
@@ -171,7 +154,7 @@ case_pen_out() {
   settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 TrayMin REG_SZ 1 TrayAuto REG_SZ 1 \
     DownDel REG_SZ 1
   ui_open
-  hide
+  ui_hide
   ui_until "the read" sim_is reads 1
   expect "yellow" traylamp
   ui_pen out
@@ -181,7 +164,7 @@ case_pen_out() {
   [ "$(ui_sim_state codes_left) $(ui_sim_state deletes)" = "200 0" ] || ui_fail "cleared"
   drv no-box
 
-  await_empty_look
+  ui_await_empty_look
   expect "red" traylamp # until a good read
   ui_pen in
   ui_until "the second read" sim_is deletes 1
@@ -202,7 +185,7 @@ case_station() {
   settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 TrayMin REG_SZ 1 TrayAuto REG_SZ 1 \
     DownDel REG_SZ 1
   ui_open
-  hide
+  ui_hide
   ui_until "the read" sim_is sleeps 1
   balloon $'1 Barcodes gelesen.\nDer Pen wurde gelöscht.'
   ui_sim_stop
@@ -226,7 +209,7 @@ case_station() {
   ui_until "the read" sim_is reads 1
   balloon $'Die Barcodes konnten nicht gelesen werden.\nDer Pen wurde nicht gelöscht.'
   expect "red" traylamp
-  ui_until "two more looks" sim_over sleeps 1
+  ui_until "two more looks" ui_sim_over sleeps 1
   [ "$(ui_sim_state reads) $(ui_sim_state deletes) $(ui_sim_state codes_left)" = "1 0 1" ] ||
     ui_fail "$(cat "$ui_work/sim.state")"
   expect "red" traylamp
