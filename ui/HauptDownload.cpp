@@ -106,6 +106,9 @@ bool TFHaupt::Ended() {
     // The window is closing: no further command, no box.
     if (pen_.CommandsStopped()) return true;
     if (!pen_.PortLost()) return false;
+    // The station went away, not the pen: once it is back, the pen in it is
+    // read as a new docking.
+    docked_ = false;
     Status("Lesestation nicht erreichbar");
     ShowWait(0);
     Tell(BoxKind::Error, "Die Verbindung zur Lesestation (" + Einstell.Comport +

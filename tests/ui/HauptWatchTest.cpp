@@ -64,6 +64,10 @@ TEST_F(Watch, Dockings) {
     const Step slow = [](StationPen& p, FakeCommDriver&) { p.wakeRestMs = 540; };
     const Step prompt = [](StationPen& p, FakeCommDriver&) { p.wakeRestMs = 0; };
     const Step portBack = [](StationPen&, FakeCommDriver& d) { d.Fail("Open", 0, 0); };
+    const Step plugged = [](StationPen&, FakeCommDriver& d) {
+        d.Fail("Open", 0, 0);
+        d.Fail("ClearCommError", 0, 0);
+    };
     const std::string gone =
         "Die Verbindung zur Lesestation (COM7) ist abgebrochen: Auslesen fehlgeschlagen.\n"
         "Der Pen wurde nicht gelöscht.";
@@ -144,6 +148,14 @@ TEST_F(Watch, Dockings) {
          .del = true,
          .unplugAt = "codes",
          .rows = 0},
+        {.what = "station unplugged while read, plugged in again",
+         .ticks = {none, noPort, plugged},
+         .commands = Cat({{"wake", "codes"}, kReadDeleting}),
+         .balloons = {{gone, true}, {"3 Barcodes gelesen.\nDer Pen wurde gelöscht.", false}},
+         .icons = {1, 2, 3, 2, 1},
+         .left = 0,
+         .del = true,
+         .unplugAt = "codes"},
         {.what = "wrong check byte, stays",
          .ticks = {none, none},
          .commands = Cat({{"wake", "codes"}, kStays}),
