@@ -196,7 +196,7 @@ bool TDMPen::WakeUpPen() {
 bool TDMPen::LookForPen() {
     // One frame and one look: a pen that sits in the station answers it at
     // once. A reply that has begun by then is not given up: it gets the time
-    // its whole frame takes on the line to come in.
+    // its whole frame takes on the line to come in and be handed over.
     auto complete = [] {
         const std::int32_t received = std::clamp<std::int32_t>(RecCount, 0, RecBuf.size());
         return pen::ReplyComplete(pen::ReplyLayout::WakeUp, RecBuf.data(), received);
@@ -208,9 +208,13 @@ bool TDMPen::LookForPen() {
     if (Interrupted()) return false;
     if (complete()) return true;
     if (RecCount <= 0) return false;
-    const std::int64_t end =
-        clock_->NowMs() +
-        LineTimeMs(*SerialPortNG1, pen::MaxReplyLength(pen::ReplyLayout::WakeUp, 0));
+    // The frame's time on the line, and the quiet time after it that the
+    // serial component waits for before it hands the bytes over.
+    const TSerialPortNG& port = *SerialPortNG1;
+    const std::int32_t frame = pen::MaxReplyLength(pen::ReplyLayout::WakeUp, 0);
+    const std::int64_t end = clock_->NowMs() + LineTimeMs(port, frame) +
+                             std::int64_t{frame} * port.RTOCharDelayTime() / 1000 +
+                             port.RTOExtraDelayTime();
     // Looked at as often as bytes can arrive, so the look ends with its reply.
     const std::int32_t step = std::max<std::int32_t>(1, LineTimeMs(*SerialPortNG1, 1));
     while (clock_->NowMs() < end) {

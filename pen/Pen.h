@@ -79,8 +79,9 @@ class TDMPen {
     bool WakeUpPen();
     // Whether a pen sits in the station: one wake-up frame, one look at the
     // reply after 500 ms, and a reply that has begun by then waited for up
-    // to its frame's length at the line's pace. An answering pen is awake,
-    // its reply in RecBuf as after WakeUpPen.
+    // to its frame's length at the line's pace (and the serial component's
+    // read time-out for it). An answering pen is awake, its reply in RecBuf
+    // as after WakeUpPen.
     bool LookForPen();
     bool SleepPen();
     bool ReadPenCodes();

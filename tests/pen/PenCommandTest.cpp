@@ -221,8 +221,9 @@ TEST_F(Command, WakeUpCollectsEverythingSinceItsStart) {
 
 // A look sends one wake-up frame and looks at the reply after 500 ms. A reply
 // that has begun by then gets the time its whole frame takes on the line (22
-// bytes at 2400 baud, 11 bits a byte: 100 ms) and is taken as soon as it is
-// complete; one that has not begun, or does not complete in that time, is
+// bytes at 2400 baud, 11 bits a byte: 100 ms) and the serial component's read
+// time-out for it (22 x 4.5 ms + 10 ms: 109 ms), and is taken as soon as it
+// is complete; one that has not begun, or does not complete in that time, is
 // no pen.
 TEST_F(Command, LookWaitsForAReplyThatHasBegun) {
     const Bytes reply =
@@ -238,9 +239,9 @@ TEST_F(Command, LookWaitsForAReplyThatHasBegun) {
     } cases[] = {
         {"whole before the look", 100, 22, -1, true, 500},
         {"17 of 22 bytes at the look", 480, 17, 520, true, 530},
-        {"one byte just before the look", 499, 1, 595, true, 600},
-        {"stops after 17 bytes", 480, 17, -1, false, 600},
-        {"rest after the frame's time", 480, 17, 620, false, 600},
+        {"one byte just before the look", 499, 1, 700, true, 709},
+        {"stops after 17 bytes", 480, 17, -1, false, 709},
+        {"rest after the frame's time", 480, 17, 720, false, 709},
         {"silent", -1, 0, -1, false, 500},
     };
     Einstell.Timeout = 10;  // the look has its own times

@@ -58,10 +58,10 @@ TEST_F(Watch, Dockings) {
     const Step in = [](StationPen& p, FakeCommDriver&) { p.present = true; };
     const Step noPort = [](StationPen&, FakeCommDriver& d) { d.Fail("Open", 2, -1); };
     // The wake-up's last bytes come after the look's time for them, or
-    // within it (a look looks after 500 ms, and waits up to 100 ms more for
+    // within it (a look looks after 500 ms, and waits up to 209 ms more for
     // a reply that has begun).
-    const Step tooSlow = [](StationPen& p, FakeCommDriver&) { p.wakeRestMs = 700; };
-    const Step slow = [](StationPen& p, FakeCommDriver&) { p.wakeRestMs = 540; };
+    const Step tooSlow = [](StationPen& p, FakeCommDriver&) { p.wakeRestMs = 800; };
+    const Step slow = [](StationPen& p, FakeCommDriver&) { p.wakeRestMs = 600; };
     const Step prompt = [](StationPen& p, FakeCommDriver&) { p.wakeRestMs = 0; };
     const Step portBack = [](StationPen&, FakeCommDriver& d) { d.Fail("Open", 0, 0); };
     const Step plugged = [](StationPen&, FakeCommDriver& d) {
