@@ -87,6 +87,11 @@ int RunReadCycle(TDMPen& pen, const ConsoleOptions& options) {
         } else if (clear.reason == PenClearCheck::kCodesLeft) {
             Warn("the pen holds " + std::to_string(clear.held) + " codes; only the first " +
                  std::to_string(clear.read) + " were read" + kept);
+        } else if (clear.read > clear.listed) {
+            // Read whole: the list holds the first ones, the archive all.
+            Warn("the pen holds " + std::to_string(clear.held) + " codes; the first " +
+                 std::to_string(clear.listed) + " were listed" +
+                 (clear.archived ? ", all " + std::to_string(clear.read) + " archived" : ""));
         }
         if (!clear.archiveError.empty()) {
             Warn("the codes were not archived (" + clear.archiveError + ")" + kept);

@@ -4,6 +4,7 @@ std::string AppPath;
 TEinstell Einstell;
 FixedArray<TCodes, 1, kMaxCodes> Codes;
 std::int32_t CodeCount = 0;
+std::vector<TCodes> CodesPastList;
 std::int32_t CodesNotRead = 0;
 TPenData PenData;
 TPenParam PenParam;
@@ -19,6 +20,7 @@ void ResetCPVars() {
     Einstell = {};
     Codes.Clear();
     CodeCount = 0;
+    CodesPastList.clear();
     CodesNotRead = 0;
     PenData = {};
     PenParam = {};

@@ -95,14 +95,22 @@ class FixedArray {
 };
 
 constexpr int kMaxCodes = 200;
+// The most code blocks of two bytes (length and symbology) the longest code
+// reply the pen link waits for can carry: its 14 header bytes, 200 blocks of
+// 256 bytes, the closing 0x00 and the check byte.
+constexpr int kMaxReplyCodes = (14 + kMaxCodes * 256 + 2 - 16) / 2;
 constexpr int kSendBufSize = 4100;
 
 extern std::string AppPath;
 extern TEinstell Einstell;
 extern FixedArray<TCodes, 1, kMaxCodes> Codes;
 extern std::int32_t CodeCount;
-// Code blocks of the last upload that did not fit into Codes: the pen still
-// holds them, so it must not be cleared.
+// The codes of the last upload past the list's 200, in the pen's order: the
+// list and the export keep the first 200, the archive takes every code.
+// Holds at most kMaxReplyCodes - kMaxCodes.
+extern std::vector<TCodes> CodesPastList;
+// Code blocks of the last upload that were not kept even there: the pen
+// still holds them, so it must not be cleared.
 extern std::int32_t CodesNotRead;
 extern TPenData PenData;
 extern TPenParam PenParam;

@@ -170,9 +170,9 @@ void TDMPen::Delay(std::int32_t Ms) {
 // move the end no further, so a line that never stops sending cannot hold the
 // command open for ever.
 bool TDMPen::Exchange(pen::ReplyLayout layout, std::int32_t frameLength, bool resendEachCycle,
-                      std::int32_t blocks, std::optional<std::int64_t> timeoutMs) {
+                      std::int32_t blocks) {
     const std::int64_t start = clock_->NowMs();
-    const std::int64_t timeout = timeoutMs ? *timeoutMs : std::int64_t{Einstell.Timeout} * 1000;
+    const std::int64_t timeout = std::int64_t{Einstell.Timeout} * 1000;
     const std::int32_t maxReply = pen::MaxReplyLength(layout, blocks);
     RecCount = 0;
     if (Interrupted()) return false;
@@ -195,8 +195,34 @@ bool TDMPen::WakeUpPen() {
 
 bool TDMPen::LookForPen() {
     // One frame and one look: a pen that sits in the station answers it at
-    // once, and the reply, once it has begun, may take its time on the line.
-    return Exchange(pen::ReplyLayout::WakeUp, BuildFrame(kCmdWakeUp, {0x00}), true, 0, 0);
+    // once. A reply that has begun by then is not given up: it gets the time
+    // its whole frame takes on the line to come in and be handed over.
+    auto complete = [] {
+        const std::int32_t received = std::clamp<std::int32_t>(RecCount, 0, RecBuf.size());
+        return pen::ReplyComplete(pen::ReplyLayout::WakeUp, RecBuf.data(), received);
+    };
+    RecCount = 0;
+    if (Interrupted()) return false;
+    SendFrame(BuildFrame(kCmdWakeUp, {0x00}));
+    Delay(kCheckInterval);
+    if (Interrupted()) return false;
+    if (complete()) return true;
+    if (RecCount <= 0) return false;
+    // The frame's time on the line, and the quiet time after it that the
+    // serial component waits for before it hands the bytes over.
+    const TSerialPortNG& port = *SerialPortNG1;
+    const std::int32_t frame = pen::MaxReplyLength(pen::ReplyLayout::WakeUp, 0);
+    const std::int64_t end = clock_->NowMs() + LineTimeMs(port, frame) +
+                             std::int64_t{frame} * port.RTOCharDelayTime() / 1000 +
+                             port.RTOExtraDelayTime();
+    // Looked at as often as bytes can arrive, so the look ends with its reply.
+    const std::int32_t step = std::max<std::int32_t>(1, LineTimeMs(*SerialPortNG1, 1));
+    while (clock_->NowMs() < end) {
+        Delay(static_cast<std::int32_t>(std::min<std::int64_t>(step, end - clock_->NowMs())));
+        if (Interrupted()) return false;
+        if (complete()) return true;
+    }
+    return false;
 }
 
 bool TDMPen::DeletePenCodes() {

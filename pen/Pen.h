@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "CPVars.h"
@@ -26,14 +25,16 @@ class TSerialPortNG;
 struct PenClearCheck {
     enum Reason { kAllRead, kReadFailed, kCodesLeft };
     Reason reason = kReadFailed;
-    std::int32_t read = 0;     // codes read
+    std::int32_t read = 0;     // codes read and kept: in the list, the rest in the archive
+    std::int32_t listed = 0;   // of those, the ones in the list (Codes)
     std::int32_t held = 0;     // codes the pen holds, read or not
+    bool archived = false;     // every code read is in the archive
     std::string archiveError;  // the archive file and what failed; empty when written or off
     bool Safe() const { return reason == kAllRead && archiveError.empty(); }
 };
 
 // From the result of ReadPenCodes and what ExtractCodes then found; says
-// nothing of the archive.
+// nothing of the archive, so the codes past the list count as read.
 PenClearCheck CheckPenClear(bool codesRead);
 
 inline constexpr const char* kSettingsKey = "Software\\QM\\Stylorix";
@@ -81,7 +82,10 @@ class TDMPen {
     // after 500 ms.
     bool WakeUpPen();
     // Whether a pen sits in the station: one wake-up frame, one look at the
-    // reply. An answering pen is awake, its reply in RecBuf as after WakeUpPen.
+    // reply after 500 ms, and a reply that has begun by then waited for up
+    // to its frame's length at the line's pace (and the serial component's
+    // read time-out for it). An answering pen is awake, its reply in RecBuf
+    // as after WakeUpPen.
     bool LookForPen();
     bool SleepPen();
     bool ReadPenCodes();
@@ -96,9 +100,11 @@ class TDMPen {
     // platform::InOutError and leaves an existing one as it was.
     static bool SaveCodes(const std::string& FileName);
 
-    // After a code read (ReadPenCodes, ExtractCodes): the codes read go to the
-    // archive when Einstell.Archiv is on, and the check says whether the pen
-    // may now be cleared. Call it before any delete command.
+    // After a code read (ReadPenCodes, ExtractCodes): every code read, those
+    // past the list too, goes to the archive when Einstell.Archiv is on, and
+    // the check says whether the pen may now be cleared. With the archive
+    // off, the codes past the list are kept nowhere: they count as left in
+    // the pen. Call it before any delete command.
     PenClearCheck SecureCodes(bool codesRead);
     // The archive's folder; an empty one means the platform's default.
     void SetArchiveFolder(std::string folder);
@@ -157,9 +163,8 @@ class TDMPen {
     bool Interrupted() const { return stopped_ || portLost_; }
     void PortError(std::uint32_t place, std::uint32_t code);
     // blocks: the most blocks the reply can hold, which bounds its length.
-    // timeoutMs: the silence that ends it; Einstell.Timeout when not given.
     bool Exchange(pen::ReplyLayout layout, std::int32_t frameLength, bool resendEachCycle,
-                  std::int32_t blocks = 0, std::optional<std::int64_t> timeoutMs = {});
+                  std::int32_t blocks = 0);
 
     std::unique_ptr<platform::TypedStore> store_;
     std::unique_ptr<PenClock> clock_;

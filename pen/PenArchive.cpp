@@ -33,6 +33,8 @@ std::string ArchiveText(const ArchiveTime& time) {
     std::string text;
     for (std::int32_t n = 1; n <= CodeCount; ++n)
         text += ArchiveLine(time, PenData.DeviceID, PenData.Uploads, Codes[n]) + "\r\n";
+    for (const TCodes& code : CodesPastList)
+        text += ArchiveLine(time, PenData.DeviceID, PenData.Uploads, code) + "\r\n";
     return text;
 }
 
@@ -46,11 +48,22 @@ std::string TDMPen::ArchiveFolder() const {
 
 PenClearCheck TDMPen::SecureCodes(bool codesRead) {
     PenClearCheck check = CheckPenClear(codesRead);
-    if (!Einstell.Archiv || CodeCount == 0) return check;
+    if (!Einstell.Archiv) {
+        // Only the list keeps them: what is past it stays in the pen.
+        if (check.read > check.listed) {
+            check.read = check.listed;
+            check.reason = PenClearCheck::kCodesLeft;
+        }
+        return check;
+    }
+    if (check.read == 0) return check;
     const ArchiveTime now = ArchiveClock ? ArchiveClock() : LocalTimeNow();
     const std::string path =
         platform::PathUtf8(platform::Utf8Path(ArchiveFolder()) / ArchiveFileName(now));
     const std::string failed = AppendDurably(path, ArchiveText(now));
-    if (!failed.empty()) check.archiveError = path + ": " + failed;
+    if (!failed.empty())
+        check.archiveError = path + ": " + failed;
+    else
+        check.archived = true;
     return check;
 }

@@ -25,8 +25,8 @@ std::string ArchiveFileName(const ArchiveTime& time);
 // ID becomes "_", so that the fields stay apart and the line stays one line.
 std::string ArchiveLine(const ArchiveTime& time, const std::string& deviceId, std::uint16_t uploads,
                         const TCodes& code);
-// Codes 1 to CodeCount with PenData's device ID and upload counter, each line
-// followed by CR LF.
+// Codes 1 to CodeCount, then CodesPastList, with PenData's device ID and
+// upload counter, each line followed by CR LF.
 std::string ArchiveText(const ArchiveTime& time);
 
 // Platform part.

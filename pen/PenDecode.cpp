@@ -85,6 +85,7 @@ bool TDMPen::ExtractPenData() {
 
 bool TDMPen::ExtractCodes() {
     CodeCount = 0;
+    CodesPastList.clear();
     CodesNotRead = 0;
     if (!Complete(pen::ReplyLayout::Codes)) return false;
     const std::uint8_t* d = RecBuf.data();
@@ -95,13 +96,16 @@ bool TDMPen::ExtractCodes() {
     // The complete layout guarantees that every block ends before the closing 0x00.
     for (std::int32_t p = pen::kCodesFirstBlock; p < closing && d[p] != 0x00; p += d[p] + 1) {
         const std::int32_t length = d[p];
-        if (CodeCount == kMaxCodes) {
+        if (CodeCount < kMaxCodes) {
+            ++CodeCount;
+            Codes[CodeCount].Symbology = d[p + 1];
+            Codes[CodeCount].Code = Chars(p + 2, length - 1);
+        } else if (CodesPastList.size() < std::size_t{kMaxReplyCodes - kMaxCodes}) {
+            // Beyond the list, but every code of the reply goes to the archive.
+            CodesPastList.push_back({d[p + 1], Chars(p + 2, length - 1)});
+        } else {
             ++CodesNotRead;
-            continue;
         }
-        ++CodeCount;
-        Codes[CodeCount].Symbology = d[p + 1];
-        Codes[CodeCount].Code = Chars(p + 2, length - 1);
     }
     return true;
 }
@@ -109,8 +113,9 @@ bool TDMPen::ExtractCodes() {
 PenClearCheck CheckPenClear(bool codesRead) {
     PenClearCheck check;
     if (!codesRead) return check;
-    check.read = CodeCount;
-    check.held = CodeCount + CodesNotRead;
+    check.listed = CodeCount;
+    check.read = CodeCount + static_cast<std::int32_t>(CodesPastList.size());
+    check.held = check.read + CodesNotRead;
     check.reason = CodesNotRead > 0 ? PenClearCheck::kCodesLeft : PenClearCheck::kAllRead;
     return check;
 }

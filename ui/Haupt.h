@@ -162,6 +162,9 @@ class TFHaupt {
     // The download after the pen answered its wake-up.
     void ReadAwakePen(const DownloadChoice& choice);
     void Clear();
+    // The pen did not answer a button's wake-up in its whole time-out: the
+    // docking the watch remembers is over.
+    void StationSilent();
     // The battery question; false when the user says no. The watch asks
     // nobody: it goes on and notes it.
     bool AskBattery();
@@ -210,15 +213,20 @@ class TFHaupt {
     ParamSheet sheet_;           // what the parameter page shows
     // The watch.
     bool watching_ = false;
-    bool automatic_ = false;   // the running exchange is the watch's: no boxes
-    bool docked_ = false;      // the pen in the station was read in this docking
+    bool automatic_ = false;  // the running exchange is the watch's: no boxes
+    // The pen in the station was read in this docking, by the watch or by
+    // "Download"; kept while the window is shown and hidden again, until
+    // looks find the station silent twice in a row.
+    bool docked_ = false;
+    int silentLooks_ = 0;      // looks in a row that found the station silent
     bool reading_ = false;     // the watch's look found a new pen and read it
     bool failedRead_ = false;  // the watch's last read failed: red until a good one
     BoxKind toldKind_ = BoxKind::Plain;
     std::string told_;         // what the watch's read had to say
+    std::string failureTip_;   // what failed in a read that brought codes, for the tip
     std::string batteryNote_;  // the pen status the watch went on despite
     std::string tip_;          // the notification icon's tip
-    std::string lastRead_;     // the first line of what the watch's last read said
+    std::string lastRead_;     // the tip of the watch's last read: what failed, or its first line
 };
 
 // The port chooser's rules, free of the view.

@@ -15,19 +15,29 @@ constexpr std::int32_t kSettleMs = 500;  // the station's lines settle after ope
 constexpr Ctl kCommands[] = {Ctl::BDownload, Ctl::BUpload, Ctl::BClear,
                              Ctl::BLoad,     Ctl::BSave,   Ctl::BClip};
 
-// The lines the download's closing box adds, each after a line break: what
-// stayed in the pen and why, and what failed beside the read.
-std::string DownloadNotes(const PenClearCheck& check, bool deleteAsked, bool deleteFailed,
-                          bool clipped) {
+// "1 Code blieb", "30 Codes blieben": the codes a read could not keep.
+std::string CodesLeftText(const PenClearCheck& check) {
+    const std::int32_t left = check.held - check.read;
+    return left == 1 ? "1 Code blieb" : std::to_string(left) + " Codes blieben";
+}
+
+// The lines the download's closing box adds, each after a line break: where
+// the codes are when the list cannot hold them all, that the pen was cleared
+// (the watch says it), what stayed in the pen and why, and what failed beside
+// the read.
+std::string DownloadNotes(const PenClearCheck& check, bool deleteAsked, bool cleared,
+                          bool deleteFailed, bool clipped) {
     std::string notes;
     auto line = [&notes](const std::string& text) { notes += "\r" + text; };
+    if (check.read > check.listed)
+        line("Die ersten " + std::to_string(check.listed) + " stehen in der Liste" +
+             (check.archived ? ", alle " + std::to_string(check.read) + " im Archiv." : "."));
+    if (cleared) line("Der Pen wurde gelöscht.");
     if (!check.archiveError.empty())
         line("Die Barcodes konnten nicht im Archiv gesichert werden (" + check.archiveError + ").");
     const std::string notCleared = deleteAsked ? "Der Pen wurde nicht gelöscht: " : "";
     if (check.reason == PenClearCheck::kCodesLeft) {
-        const std::int32_t left = check.held - check.read;
-        line(notCleared + (left == 1 ? "1 Code blieb" : std::to_string(left) + " Codes blieben") +
-             " ungelesen im Pen.");
+        line(notCleared + CodesLeftText(check) + " ungelesen im Pen.");
     } else if (deleteAsked && check.reason == PenClearCheck::kReadFailed) {
         line("Der Pen wurde nicht gelöscht.");
     } else if (deleteAsked && !check.archiveError.empty()) {
@@ -36,6 +46,15 @@ std::string DownloadNotes(const PenClearCheck& check, bool deleteAsked, bool del
     if (deleteFailed) line("Der Pen hat das Löschen nicht bestätigt.");
     if (!clipped) line("Die Barcodes konnten nicht in die Zwischenablage kopiert werden.");
     return notes;
+}
+
+// What went wrong in a read that brought codes, for the watch's tip: empty
+// when nothing did.
+std::string FailureTip(const PenClearCheck& check, bool deleteFailed) {
+    if (!check.archiveError.empty()) return "Barcodes nicht im Archiv gesichert";
+    if (check.reason == PenClearCheck::kCodesLeft) return CodesLeftText(check) + " im Pen";
+    if (deleteFailed) return "Pen hat das Löschen nicht bestätigt";
+    return {};
 }
 
 }  // namespace
@@ -87,6 +106,9 @@ bool TFHaupt::Ended() {
     // The window is closing: no further command, no box.
     if (pen_.CommandsStopped()) return true;
     if (!pen_.PortLost()) return false;
+    // The station went away, not the pen: once it is back, the pen in it is
+    // read as a new docking.
+    docked_ = false;
     Status("Lesestation nicht erreichbar");
     ShowWait(0);
     Tell(BoxKind::Error, "Die Verbindung zur Lesestation (" + Einstell.Comport +
@@ -136,19 +158,41 @@ void TFHaupt::Download() {
     if (!OpenStation()) return;
     Status("Warte auf Scanner");
     ShowWait(1);
-    if (!pen_.WakeUpPen())
+    if (!pen_.WakeUpPen()) {
+        StationSilent();
         return Finish("Scanner nicht erkannt", BoxKind::Plain, "Kein Download erfolgt.");
+    }
     ReadAwakePen(choice);
+}
+
+void TFHaupt::StationSilent() {
+    // Silent for a whole time-out: whatever pen was docked has been taken
+    // out. A stopped exchange or a lost port says nothing about the pen.
+    if (pen_.CommandsStopped() || pen_.PortLost()) return;
+    docked_ = false;
 }
 
 void TFHaupt::ReadAwakePen(const DownloadChoice& choice) {
     const auto [mode, toClipboard, deleteAsked] = choice;
+    // This docking is read, by the button or the watch: the watch leaves the
+    // pen alone until it has been taken out.
+    docked_ = true;
+    silentLooks_ = 0;
     batteryNote_.clear();
+    // The button's download emptied the list at its start; the watch keeps
+    // the last read's until this one has something to show instead.
+    auto newList = [this] {
+        if (!automatic_) return;
+        view_.ClearRows();
+        ShowParam(0);
+    };
     TDMPen::ExtractPenData();
-    if (PenData.ProtoVersion != 0x31)
+    if (PenData.ProtoVersion != 0x31) {
+        newList();
         return Finish("Auslesen abgebrochen.", BoxKind::Warning,
                       "Falsche Protokollversion! (0x" + HexByte(PenData.ProtoVersion) +
                           ")\rAuslesen wird abgebrochen.");
+    }
     if (PenData.Status != 0 && !AskBattery()) return Finish("Auslesen abgebrochen.");
     ShowWait(2);
 
@@ -156,18 +200,37 @@ void TFHaupt::ReadAwakePen(const DownloadChoice& choice) {
     PenClearCheck check;
     if (mode != 2) {
         Status("Code-Download aktiv");
+        const std::int32_t listed = CodeCount;
         const bool read = pen_.ReadPenCodes();
         TDMPen::ExtractCodes();
-        codesUntyped_ = false;
         // On disk before anything may clear the pen.
         check = pen_.SecureCodes(read);
-        if (Ended()) return ShowCodes();
+        // The watch found a pen with nothing in it: nothing to list, archive,
+        // copy or clear, and the list keeps what it showed.
+        const bool nothingNew =
+            automatic_ && check.reason == PenClearCheck::kAllRead && check.held == 0;
+        if (nothingNew) {
+            CodeCount = listed;
+        } else {
+            codesUntyped_ = false;
+            newList();
+        }
+        if (Ended()) {
+            if (!nothingNew) ShowCodes();
+            return;
+        }
+        if (nothingNew) {
+            pen_.SleepPen();
+            return Finish("Download komplett", BoxKind::Plain, "Der Pen ist leer." + batteryNote_);
+        }
         // The watch does not wait out a pen that was taken out again: the
         // next look finds out, and sends a pen that stayed back to sleep.
         if (automatic_ && check.reason == PenClearCheck::kReadFailed)
             return Finish("Barcodes nicht gelesen", BoxKind::Warning,
                           "Die Barcodes konnten nicht gelesen werden." +
-                              DownloadNotes(check, deleteAsked, false, true));
+                              DownloadNotes(check, deleteAsked, false, false, true));
+    } else {
+        newList();
     }
     const bool clipped = !toClipboard || CodeClip();
     bool paramsRead = true;
@@ -201,9 +264,9 @@ void TFHaupt::ReadAwakePen(const DownloadChoice& choice) {
     if (Ended()) return ShowCodes();
     // The watch's balloon also says that the pen was cleared, and what it
     // went on despite.
-    std::string notes =
-        mode == 2 ? std::string() : DownloadNotes(check, deleteAsked, deleteFailed, clipped);
-    if (automatic_ && penCleared_) notes = "\rDer Pen wurde gelöscht." + notes;
+    std::string notes = mode == 2 ? std::string()
+                                  : DownloadNotes(check, deleteAsked, automatic_ && penCleared_,
+                                                  deleteFailed, clipped);
     if (!paramsRead) notes += "\rDie Parameter konnten nicht gelesen werden.";
     notes += batteryNote_;
     ShowCodes();
@@ -215,9 +278,12 @@ void TFHaupt::ReadAwakePen(const DownloadChoice& choice) {
         Finish("Barcodes nicht gelesen", BoxKind::Warning,
                "Die Barcodes konnten nicht gelesen werden." + notes);
     } else {
-        Finish("Download komplett", BoxKind::Plain,
-               (automatic_ ? std::to_string(CodeCount) + " Barcodes gelesen."
-                           : "Download erfolgt, " + std::to_string(CodeCount) + " Codes im Pen.") +
+        // Codes that could not be archived or stayed in the pen, and a delete
+        // the pen did not confirm, are failures, told as such.
+        failureTip_ = FailureTip(check, deleteFailed);
+        Finish("Download komplett", failureTip_.empty() ? BoxKind::Plain : BoxKind::Warning,
+               (automatic_ ? std::to_string(check.read) + " Barcodes gelesen."
+                           : "Download erfolgt, " + std::to_string(check.read) + " Codes im Pen.") +
                    notes);
     }
 }
@@ -242,8 +308,10 @@ void TFHaupt::Clear() {
     if (!OpenStation()) return;
     Status("Warte auf Scanner");
     ShowWait(1);
-    if (!pen_.WakeUpPen())
+    if (!pen_.WakeUpPen()) {
+        StationSilent();
         return Finish("Scanner nicht erkannt", BoxKind::Plain, "Kein Scanner gefunden.");
+    }
     ShowWait(2);
     penCleared_ = pen_.DeletePenCodes();
     pen_.SleepPen();

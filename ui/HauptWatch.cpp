@@ -4,6 +4,8 @@
 // without a box: the icon (yellow while reading, green while watching, red
 // after a failure), its tip and a balloon tell the user.
 
+#include <algorithm>
+
 #include "Haupt.h"
 #include "Pen.h"
 
@@ -15,6 +17,8 @@ namespace {
 // opened at every look and a pen answers a look at once.
 constexpr std::int32_t kSettleMs = 250;
 constexpr std::size_t kTipChars = 63;  // what the notification record holds
+// Looks in a row that found the station silent before a pen counts as out.
+constexpr int kSilentLooksOut = 2;
 
 // The first line of a box text, for the tip.
 std::string FirstLine(const std::string& text) {
@@ -45,8 +49,9 @@ void TFHaupt::ShowFromTray() {
 
 void TFHaupt::WatchStart() {
     watching_ = true;
-    // A pen already in the station is read at the first look.
-    docked_ = false;
+    // A pen already in the station is read at the first look, unless this
+    // docking was read already (by the watch before the window was shown, or
+    // by "Download").
     view_.StartTimer(kWatchPaceMs);
 }
 
@@ -76,6 +81,7 @@ void TFHaupt::WatchTick() {
     if (!watching_ || busy_) return;
     reading_ = false;
     told_.clear();
+    failureTip_.clear();
     automatic_ = true;
     struct Manual {
         bool& automatic;
@@ -84,7 +90,7 @@ void TFHaupt::WatchTick() {
     RunExchange(&TFHaupt::Look);
     if (!reading_) return;
     failedRead_ = toldKind_ != BoxKind::Plain;
-    lastRead_ = FirstLine(told_);
+    lastRead_ = failureTip_.empty() ? FirstLine(told_) : failureTip_;
     SetTip(lastRead_);
     if (watching_) IconAendern(failedRead_ ? kIconRed : kIconGreen);
     std::string text = told_;
@@ -96,27 +102,29 @@ void TFHaupt::WatchTick() {
 void TFHaupt::Look() {
     activity_ = "Auslesen";
     // A missing station (its adapter pulled out) or one another program
-    // holds: looked at again at the next tick.
-    if (!pen_.StartCom()) {
-        docked_ = false;
-        return SetTip("Lesestation " + Einstell.Comport + " nicht erreichbar");
-    }
+    // holds: looked at again at the next tick. Such a look says nothing
+    // about the pen, so the docking stays as it was: a pen that was read
+    // and sits in a station plugged back in is not read again.
+    if (!pen_.StartCom()) return SetTip("Lesestation " + Einstell.Comport + " nicht erreichbar");
     SetTip(lastRead_);
     pen_.Delay(kSettleMs);
-    if (pen_.CommandsStopped() || pen_.PortLost() || !pen_.LookForPen()) {
-        docked_ = false;
+    if (pen_.CommandsStopped() || pen_.PortLost()) return;
+    if (!pen_.LookForPen()) {
+        if (pen_.CommandsStopped() || pen_.PortLost()) return;
+        // One silent look may be an answer that came too late; the pen counts
+        // as taken out only after two in a row.
+        silentLooks_ = std::min(silentLooks_ + 1, kSilentLooksOut);
+        if (silentLooks_ == kSilentLooksOut) docked_ = false;
         return;
     }
+    silentLooks_ = 0;
     // A pen that stays in the station is not read again: back to sleep.
     if (docked_) {
         pen_.SleepPen();
         return;
     }
-    docked_ = true;
     reading_ = true;
     IconAendern(kIconYellow);
-    view_.ClearRows();
-    ShowParam(0);
     ReadAwakePen({Einstell.Download, Einstell.DownClip, Einstell.DownDel});
 }
 

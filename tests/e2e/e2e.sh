@@ -429,13 +429,17 @@ case "$case_name" in
         [ "$(sim_state codes_left)" = 2 ] && [ "$(sim_state deletes)" = 0 ] || fail "pen cleared: $(cat "$work/sim.state")"
         ;;
       many)
+        # More than the list holds: the first 200 listed, every code
+        # archived, and then the pen cleared.
         settings_timeout 4
+        rm -rf "$(archive_folder)"
         start_sim --fault many --pace full
         run /S /D /P:"$port"
         expect_rc 0
         [ "$(grep -c '^65;' <<<"$out")" = 200 ] || fail "$(grep -c '^65;' <<<"$out") codes listed"
-        expect_err "holds 250 codes; only the first 200 were read; the pen was not cleared"
-        [ "$(sim_state codes_left)" = 250 ] && [ "$(sim_state deletes)" = 0 ] || fail "pen cleared"
+        expect_err "holds 250 codes; the first 200 were listed, all 250 archived"
+        [ "$(wc -l <"$(archive_file)")" = 250 ] || fail "archive: $(wc -l <"$(archive_file)") lines"
+        [ "$(sim_state codes_left)" = 0 ] && [ "$(sim_state deletes)" = 1 ] || fail "pen not cleared"
         ;;
       vanish@codes)
         # Unplugged in the middle of the code read: the run ends at the next

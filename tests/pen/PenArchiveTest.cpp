@@ -9,6 +9,9 @@
 #include <sstream>
 #include <thread>
 
+#include "Pen.h"
+#include "PenTestSupport.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -104,6 +107,43 @@ TEST_F(Archive, ConcurrentAppendsNeverInterleave) {
         previous = line;
     }
     EXPECT_EQ(runs, 2 * kBlocks * kLines);
+}
+
+// Every code of a complete reply goes to the archive, in the pen's order,
+// those past the list's 200 too, and the pen may then be cleared. With the
+// archive off only the list keeps codes: the ones past it count as left.
+TEST_F(Archive, EveryCodeOfTheReplyIsArchived) {
+    TDMPen pen(std::make_unique<platform::MemoryStore>());
+    pen.SetArchiveFolder(dir.string());
+    pen.ArchiveClock = [] { return kRead; };
+    pentest::Bytes blocks;
+    for (int i = 1; i <= 230; ++i)
+        blocks = pentest::Cat({blocks, pentest::CodeBlock('A', std::to_string(i))});
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "archive on" : "archive off");
+        fs::remove_all(dir);
+        Einstell.Archiv = on;
+        pentest::Receive(pentest::CodesReply("PEN00001", 4, blocks));
+        ASSERT_TRUE(TDMPen::ExtractCodes());
+        const PenClearCheck check = pen.SecureCodes(true);
+        EXPECT_EQ(check.Safe(), on);
+        EXPECT_EQ(check.reason, on ? PenClearCheck::kAllRead : PenClearCheck::kCodesLeft);
+        EXPECT_EQ(check.read, on ? 230 : 200);
+        EXPECT_EQ(check.listed, 200);
+        EXPECT_EQ(check.held, 230);
+        EXPECT_EQ(check.archived, on);
+        EXPECT_EQ(CodeCount, 200);
+        if (!on) {
+            EXPECT_FALSE(fs::exists(dir));
+            continue;
+        }
+        std::istringstream lines(Slurp(dir / "2026-03.csv"));
+        int n = 0;
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(line, "2026-03-05 07:08:09;PEN00001;4;65;" + std::to_string(++n) + "\r");
+        EXPECT_EQ(n, 230);
+    }
+    ResetCPVars();
 }
 
 }  // namespace

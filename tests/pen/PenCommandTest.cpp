@@ -219,6 +219,52 @@ TEST_F(Command, WakeUpCollectsEverythingSinceItsStart) {
     EXPECT_EQ(PenData.ProtoVersion, 0x31);
 }
 
+// A look sends one wake-up frame and looks at the reply after 500 ms. A reply
+// that has begun by then gets the time its whole frame takes on the line (22
+// bytes at 2400 baud, 11 bits a byte: 100 ms) and the serial component's read
+// time-out for it (22 x 4.5 ms + 10 ms: 109 ms), and is taken as soon as it
+// is complete; one that has not begun, or does not complete in that time, is
+// no pen.
+TEST_F(Command, LookWaitsForAReplyThatHasBegun) {
+    const Bytes reply =
+        Framed(Cat({{0x06, 0x00, 0x31, 0x00}, Bytes(8, 0x11), Text("FW 1.0  "), {0x00}}));
+    ASSERT_EQ(reply.size(), 22u);
+    struct Case {
+        const char* what;
+        std::int64_t firstAt;  // -1: nothing comes
+        std::size_t first;     // bytes then
+        std::int64_t restAt;   // the rest; -1: never
+        bool found;
+        std::int64_t end;  // when the look is over, at the latest
+    } cases[] = {
+        {"whole before the look", 100, 22, -1, true, 500},
+        {"17 of 22 bytes at the look", 480, 17, 520, true, 530},
+        {"one byte just before the look", 499, 1, 700, true, 709},
+        {"stops after 17 bytes", 480, 17, -1, false, 709},
+        {"rest after the frame's time", 480, 17, 720, false, 709},
+        {"silent", -1, 0, -1, false, 500},
+    };
+    Einstell.Timeout = 10;  // the look has its own times
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock->now = 0;
+        clock->onPump = [&](std::int64_t now) {
+            if (now == c.firstAt) Arrive(Bytes(reply.begin(), reply.begin() + long(c.first)));
+            if (now == c.restAt) Arrive(Bytes(reply.begin() + long(c.first), reply.end()));
+        };
+        const std::uint32_t before = pen->FramesSent();
+        EXPECT_EQ(pen->LookForPen(), c.found);
+        EXPECT_LE(clock->now, c.end);
+        EXPECT_GE(clock->now, kCheckInterval);
+        if (!c.found) {
+            EXPECT_EQ(clock->now, c.end);
+        }
+        EXPECT_EQ(pen->FramesSent() - before, 1u);
+        EXPECT_EQ(Sent(), (Bytes{0x01, 0x02, 0x00, 0x03}));
+        EXPECT_EQ(c.found, TDMPen::ExtractPenData());
+    }
+}
+
 TEST_F(Command, DelayPumpsAtLeastOnce) {
     pen->Delay(0);
     EXPECT_EQ(clock->pumps, 1);

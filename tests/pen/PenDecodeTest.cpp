@@ -57,23 +57,39 @@ TEST_F(Decode, IncompleteCodeListsAreRefused) {
     }
 }
 
-TEST_F(Decode, KeepsTheFirst200CodesAndCountsTheRest) {
+// The list keeps the first 200 codes; the rest of the reply is kept past it,
+// in the pen's order, as far as the longest reply the link waits for can carry.
+TEST_F(Decode, KeepsTheFirst200CodesInTheListAndTheRestPastIt) {
     Bytes blocks;
-    for (int i = 1; i <= 203; ++i) blocks = Cat({blocks, CodeBlock('A', std::to_string(i))});
+    for (int i = 1; i <= 203; ++i)
+        blocks = Cat({blocks, CodeBlock('A' + i % 3, std::to_string(i))});
     Receive(CodesReply("PEN00001", 1, blocks));
     ASSERT_TRUE(TDMPen::ExtractCodes());
     EXPECT_EQ(CodeCount, 200);
     EXPECT_EQ(Codes[200].Code, "200");
-    EXPECT_EQ(CodesNotRead, 3);
+    ASSERT_EQ(CodesPastList.size(), 3u);
+    EXPECT_EQ(CodesPastList[0].Code, "201");
+    EXPECT_EQ(CodesPastList[2].Code, "203");
+    EXPECT_EQ(CodesPastList[2].Symbology, 'A' + 203 % 3);
+    EXPECT_EQ(CodesNotRead, 0);
     Receive(CodesReply("PEN00001", 1, CodeBlock('A', "1")));
     ASSERT_TRUE(TDMPen::ExtractCodes());
-    EXPECT_EQ(CodesNotRead, 0);
+    EXPECT_TRUE(CodesPastList.empty());
+    // A refused reply leaves nothing past the list either.
+    Receive(CodesReply("PEN00001", 1, blocks));
+    TDMPen::ExtractCodes();
+    Receive(Bytes{0x15, 0x00, 0x15});
+    EXPECT_FALSE(TDMPen::ExtractCodes());
+    EXPECT_TRUE(CodesPastList.empty());
 }
 
 // The pen may be cleared only when every code it holds was read.
 TEST_F(Decode, ClearingOnlyWhenEveryCodeWasRead) {
     Bytes many;
     for (int i = 1; i <= 203; ++i) many = Cat({many, CodeBlock('A', std::to_string(i))});
+    // More empty codes than the longest reply the link waits for can carry.
+    Bytes flood;
+    for (int i = 0; i <= kMaxReplyCodes; ++i) flood.insert(flood.end(), {0x01, 'A'});
     const Bytes two = CodesReply("PEN00001", 1, Cat({CodeBlock('A', "1"), CodeBlock('B', "2")}));
     struct Case {
         const char* what;
@@ -81,15 +97,17 @@ TEST_F(Decode, ClearingOnlyWhenEveryCodeWasRead) {
         bool read;  // as ReadPenCodes returned
         bool safe;
         PenClearCheck::Reason reason;
-        std::int32_t codesRead, held;
+        std::int32_t codesRead, listed, held;
     } cases[] = {
-        {"all read", two, true, true, PenClearCheck::kAllRead, 2, 2},
-        {"empty pen", CodesReply("PEN00001", 1, {}), true, true, PenClearCheck::kAllRead, 0, 0},
-        {"more than 200", CodesReply("PEN00001", 1, many), true, false, PenClearCheck::kCodesLeft,
+        {"all read", two, true, true, PenClearCheck::kAllRead, 2, 2, 2},
+        {"empty pen", CodesReply("PEN00001", 1, {}), true, true, PenClearCheck::kAllRead, 0, 0, 0},
+        {"more than 200", CodesReply("PEN00001", 1, many), true, true, PenClearCheck::kAllRead, 203,
          200, 203},
+        {"more than a reply can carry", CodesReply("PEN00001", 1, flood), true, false,
+         PenClearCheck::kCodesLeft, kMaxReplyCodes, 200, kMaxReplyCodes + 1},
         {"reply cut off", Bytes(two.begin(), two.end() - 3), false, false,
-         PenClearCheck::kReadFailed, 0, 0},
-        {"no reply", {}, false, false, PenClearCheck::kReadFailed, 0, 0},
+         PenClearCheck::kReadFailed, 0, 0, 0},
+        {"no reply", {}, false, false, PenClearCheck::kReadFailed, 0, 0, 0},
     };
     for (const auto& c : cases) {
         Receive(c.reply);
@@ -98,6 +116,7 @@ TEST_F(Decode, ClearingOnlyWhenEveryCodeWasRead) {
         EXPECT_EQ(check.Safe(), c.safe) << c.what;
         EXPECT_EQ(check.reason, c.reason) << c.what;
         EXPECT_EQ(check.read, c.codesRead) << c.what;
+        EXPECT_EQ(check.listed, c.listed) << c.what;
         EXPECT_EQ(check.held, c.held) << c.what;
     }
 }

@@ -1,5 +1,7 @@
 // Download and clear against the simulated reading station.
 
+#include <sstream>
+
 #include "PenStation.h"
 
 using namespace ui;
@@ -61,6 +63,7 @@ TEST_F(Exchange, Download) {
         bool deleteRefused = false;
         bool paramsLost = false;
         bool clipboardFails = false;
+        bool archiveOff = false;
         Texts statuses{};
         std::vector<Box> boxes{};
         Texts commands{};
@@ -146,7 +149,7 @@ TEST_F(Exchange, Download) {
          .del = true,
          .deleteRefused = true,
          .statuses = kDownloading,
-         .boxes = {{BoxKind::Plain,
+         .boxes = {{BoxKind::Warning,
                     "Download erfolgt, 3 Codes im Pen.\rDer Pen hat das Löschen nicht bestätigt."}},
          .commands = kFullDeleting,
          .rows = 3},
@@ -163,8 +166,28 @@ TEST_F(Exchange, Download) {
          .del = true,
          .statuses = kDownloading,
          .boxes = {{BoxKind::Plain,
+                    "Download erfolgt, 201 Codes im Pen.\rDie ersten 200 stehen in der Liste, "
+                    "alle 201 im Archiv."}},
+         .commands = kFullDeleting,
+         .rows = 200,
+         .left = 0},
+        {.what = "delete with 201 codes, archive off",
+         .codes = 201,
+         .del = true,
+         .archiveOff = true,
+         .statuses = kDownloading,
+         .boxes = {{BoxKind::Warning,
                     "Download erfolgt, 200 Codes im Pen.\rDer Pen wurde nicht "
                     "gelöscht: 1 Code blieb ungelesen im Pen."}},
+         .commands = kFull,
+         .rows = 200,
+         .left = 201},
+        {.what = "201 codes, archive off, no delete asked",
+         .codes = 201,
+         .archiveOff = true,
+         .statuses = kDownloading,
+         .boxes = {{BoxKind::Warning,
+                    "Download erfolgt, 200 Codes im Pen.\r1 Code blieb ungelesen im Pen."}},
          .commands = kFull,
          .rows = 200,
          .left = 201},
@@ -197,6 +220,7 @@ TEST_F(Exchange, Download) {
         Einstell.Download = c.mode;
         Einstell.DownDel = c.del;
         Einstell.DownClip = c.clipboardFails;
+        Einstell.Archiv = !c.archiveOff;
         if (c.openFails) fake->Fail("Open", 2);
 
         form->Command(Ctl::BDownload, Notify::Click);
@@ -419,6 +443,7 @@ TEST_F(Exchange, ArchiveThatCannotBeWrittenKeepsTheCodesInThePen) {
     EXPECT_EQ(station.codes.size(), 3u);
     EXPECT_EQ(view.rows.size(), 3u);
     ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, BoxKind::Warning);
     const std::string& text = view.boxes[0].text;
     const std::string head =
         "Download erfolgt, 3 Codes im Pen.\rDie Barcodes konnten nicht im Archiv gesichert werden "
@@ -430,6 +455,36 @@ TEST_F(Exchange, ArchiveThatCannotBeWrittenKeepsTheCodesInThePen) {
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     ExpectEndedCleanly();
     std::filesystem::remove(archive);
+}
+
+// The pen's reply holds every code: all of them reach the archive, in the
+// pen's order, and the pen is then cleared; the list and the clipboard keep
+// the first 200, and the box says where the rest are.
+TEST_F(Exchange, EveryCodeOfACompleteReplyIsArchived) {
+    station.codes = SomeCodes(230);
+    Einstell.DownDel = true;
+    Einstell.DownClip = true;
+    Einstell.Download = 1;
+    form->BDownloadClick();
+
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{BoxKind::Plain,
+                                          "Download erfolgt, 230 Codes im Pen.\rDie ersten 200 "
+                                          "stehen in der Liste, alle 230 im Archiv."}}));
+    EXPECT_EQ(clock->commands, (Texts{"wake", "codes", "delete", "sleep"}));
+    EXPECT_TRUE(station.codes.empty());
+    EXPECT_EQ(view.rows.size(), 200u);
+    EXPECT_EQ(CodeCount, 200);
+    EXPECT_EQ(std::count(view.clipboard.begin(), view.clipboard.end(), '\n'), 200);
+    const std::vector<TCodes> held = SomeCodes(230);
+    std::istringstream lines(ArchiveContent());
+    std::size_t n = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+        ASSERT_LT(n, held.size());
+        EXPECT_EQ(line, "2026-12-10 19:20:31;PEN0042;3;" + std::to_string(held[n].Symbology) + ";" +
+                            held[n].Code + "\r");
+    }
+    EXPECT_EQ(n, 230u);
+    ExpectEndedCleanly();
 }
 
 // The station's USB adapter pulled out during the code read: the exchange

@@ -3,6 +3,8 @@
 // once a docking, telling the user through the icon, its tip and a balloon
 // and never through a box.
 
+#include <fstream>
+
 #include "PenStation.h"
 
 using namespace ui;
@@ -55,7 +57,17 @@ TEST_F(Watch, Dockings) {
     const Step out = [](StationPen& p, FakeCommDriver&) { p.present = false; };
     const Step in = [](StationPen& p, FakeCommDriver&) { p.present = true; };
     const Step noPort = [](StationPen&, FakeCommDriver& d) { d.Fail("Open", 2, -1); };
+    // The wake-up's last bytes come after the look's time for them, or
+    // within it (a look looks after 500 ms, and waits up to 209 ms more for
+    // a reply that has begun).
+    const Step tooSlow = [](StationPen& p, FakeCommDriver&) { p.wakeRestMs = 800; };
+    const Step slow = [](StationPen& p, FakeCommDriver&) { p.wakeRestMs = 600; };
+    const Step prompt = [](StationPen& p, FakeCommDriver&) { p.wakeRestMs = 0; };
     const Step portBack = [](StationPen&, FakeCommDriver& d) { d.Fail("Open", 0, 0); };
+    const Step plugged = [](StationPen&, FakeCommDriver& d) {
+        d.Fail("Open", 0, 0);
+        d.Fail("ClearCommError", 0, 0);
+    };
     const std::string gone =
         "Die Verbindung zur Lesestation (COM7) ist abgebrochen: Auslesen fehlgeschlagen.\n"
         "Der Pen wurde nicht gelöscht.";
@@ -74,7 +86,10 @@ TEST_F(Watch, Dockings) {
         bool badCheck = false;
         const char* pullAt = nullptr;    // the pen taken out when this command comes
         const char* unplugAt = nullptr;  // the station's adapter pulled out then
-        std::size_t rows = 3;            // the list: the last read
+        bool refusesDelete = false;
+        bool archiveOff = false;
+        std::size_t rows = 3;       // the list: the last read
+        const char* tip = nullptr;  // the icon's tip at the end, when it matters
     } cases[] = {
         {.what = "put in",
          .ticks = {none},
@@ -87,13 +102,28 @@ TEST_F(Watch, Dockings) {
          .balloons = {{"3 Barcodes gelesen.", false}},
          .icons = {1, 2, 1}},
         {.what = "taken out and put back",
-         .ticks = {none, out, in},
+         .ticks = {none, out, none, in},
          .commands = Cat({kRead, {"wake"}, {"codes", "params 1-16", "params 17-30", "sleep"}}),
          .balloons = {{"3 Barcodes gelesen.", false}, {"3 Barcodes gelesen.", false}},
          .icons = {1, 2, 1, 2, 1},
          .archived = 6},
+        {.what = "out for one look only",
+         .ticks = {none, out, in, none},
+         .commands = Cat({kRead, kStays, kStays}),
+         .balloons = {{"3 Barcodes gelesen.", false}},
+         .icons = {1, 2, 1}},
+        {.what = "a look lost to an answer too slow",
+         .ticks = {none, tooSlow, prompt},
+         .commands = Cat({kRead, kStays}),
+         .balloons = {{"3 Barcodes gelesen.", false}},
+         .icons = {1, 2, 1}},
+        {.what = "a slow answer at every look",
+         .ticks = {slow, none},
+         .commands = Cat({kRead, kStays}),
+         .balloons = {{"3 Barcodes gelesen.", false}},
+         .icons = {1, 2, 1}},
         {.what = "taken out while read, put back",
-         .ticks = {none, none, in},
+         .ticks = {none, none, none, in},
          .commands = Cat({{"wake", "codes", "wake"},
                           {"codes", "params 1-16", "params 17-30"},
                           {"delete", "sleep"}}),
@@ -118,6 +148,14 @@ TEST_F(Watch, Dockings) {
          .del = true,
          .unplugAt = "codes",
          .rows = 0},
+        {.what = "station unplugged while read, plugged in again",
+         .ticks = {none, noPort, plugged},
+         .commands = Cat({{"wake", "codes"}, kReadDeleting}),
+         .balloons = {{gone, true}, {"3 Barcodes gelesen.\nDer Pen wurde gelöscht.", false}},
+         .icons = {1, 2, 3, 2, 1},
+         .left = 0,
+         .del = true,
+         .unplugAt = "codes"},
         {.what = "wrong check byte, stays",
          .ticks = {none, none},
          .commands = Cat({{"wake", "codes"}, kStays}),
@@ -160,18 +198,40 @@ TEST_F(Watch, Dockings) {
          .icons = {1, 2, 1},
          .left = 0,
          .del = true},
-        {.what = "delete with codes left",
+        {.what = "more codes than the list holds",
+         .ticks = {none},
+         .commands = kReadDeleting,
+         .balloons = {{"201 Barcodes gelesen.\nDie ersten 200 stehen in der Liste, alle 201 im "
+                       "Archiv.\nDer Pen wurde gelöscht.",
+                       false}},
+         .icons = {1, 2, 1},
+         .archived = 201,
+         .left = 0,
+         .codes = 201,
+         .del = true,
+         .rows = 200},
+        {.what = "delete not confirmed",
+         .ticks = {none},
+         .commands = kReadDeleting,
+         .balloons = {{"3 Barcodes gelesen.\nDer Pen hat das Löschen nicht bestätigt.", true}},
+         .icons = {1, 2, 3},
+         .del = true,
+         .refusesDelete = true,
+         .tip = "Stylorix Control: Pen hat das Löschen nicht bestätigt"},
+        {.what = "more codes than the list holds, archive off",
          .ticks = {none},
          .commands = kRead,
          .balloons = {{"200 Barcodes gelesen.\nDer Pen wurde nicht gelöscht: 1 Code blieb "
                        "ungelesen im Pen.",
-                       false}},
-         .icons = {1, 2, 1},
-         .archived = 200,
+                       true}},
+         .icons = {1, 2, 3},
+         .archived = 0,
          .left = 201,
          .codes = 201,
          .del = true,
-         .rows = 200},
+         .archiveOff = true,
+         .rows = 200,
+         .tip = "Stylorix Control: 1 Code blieb im Pen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,8 +240,10 @@ TEST_F(Watch, Dockings) {
         station.status = c.status;
         station.proto = c.proto;
         station.badCheck = c.badCheck;
+        station.confirmsDelete = !c.refusesDelete;
         NewForm();
         FreshView();
+        Einstell.Archiv = !c.archiveOff;
         Einstell.DownDel = c.del;
         Einstell.Download = c.mode;
         std::filesystem::remove_all(archive);
@@ -211,9 +273,153 @@ TEST_F(Watch, Dockings) {
         EXPECT_TRUE(view.boxes.empty());
         EXPECT_FALSE(fake->Open());
         EXPECT_EQ(view.rows.size(), c.rows);  // the list shows the last read
+        if (c.tip) {
+            EXPECT_EQ(view.tip, c.tip);
+        }
         form->TrayIconMessage(kMouseLeftDoubleClick);
         EXPECT_FALSE(form->Watching());
     }
+}
+
+// One docking, one read, whoever read it: a pen that stays in the station is
+// not read again because the window was shown and hidden again (also during
+// the watch's own read), nor after a "Download" before the window went to the
+// notification area. Such a second read archived the codes twice, or, after
+// the automatic delete, found the pen empty and emptied the real read's list.
+TEST_F(Watch, OneDockingOneRead) {
+    struct Case {
+        const char* what;
+        std::function<void()> firstRead;  // ends hidden, watching
+        std::size_t balloons;
+    } cases[] = {
+        {"shown and hidden again",
+         [&] {
+             Hide();
+             form->WatchTick();
+             form->TrayIconMessage(kMouseLeftDoubleClick);
+             Hide();
+         },
+         1},
+        {"shown and hidden again during the read",
+         [&] {
+             Hide();
+             clock->onCommand = [&](const std::string& command) {
+                 if (command != "codes") return;
+                 form->TrayIconMessage(kMouseLeftDoubleClick);
+                 Hide();
+             };
+             form->WatchTick();
+             clock->onCommand = nullptr;
+         },
+         1},
+        {"Download, then minimised",
+         [&] {
+             form->BDownloadClick();
+             Hide();
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        for (bool del : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (del ? ", deleting" : ""));
+            station = StationPen{};
+            station.codes = SomeCodes(3);
+            NewForm();
+            FreshView();
+            Einstell.DownDel = del;
+            std::filesystem::remove_all(archive);
+            clock->commands.clear();
+
+            c.firstRead();
+            form->WatchTick();
+            form->WatchTick();
+
+            EXPECT_EQ(clock->commands, Cat({del ? kReadDeleting : kRead, kStays, kStays}));
+            EXPECT_EQ(ArchivedLines(), 3u);
+            EXPECT_EQ(view.balloons.size(), c.balloons);
+            EXPECT_EQ(view.rows.size(), 3u);
+            EXPECT_EQ(CodeCount, 3);
+            EXPECT_EQ(view.iconState, kIconGreen);
+            form->TrayIconMessage(kMouseLeftDoubleClick);
+        }
+    }
+}
+
+// A pen put in with nothing in it is sent back to sleep: the list, the codes
+// behind it, the clipboard and the archive stay as the last read left them.
+TEST_F(Watch, EmptyPenLeavesTheListAsItWas) {
+    station.codes = SomeCodes(3);
+    Einstell.DownDel = true;
+    Einstell.DownClip = true;
+    form->BDownloadClick();
+    ASSERT_TRUE(station.codes.empty());
+    const auto rows = view.rows;
+    const auto memo = view.lines[Ctl::Memo2];
+    const std::string clipboard = view.clipboard;
+    const std::string archived = ArchiveContent();
+    Hide();
+    station.present = false;  // taken out: two looks find the station silent
+    form->WatchTick();
+    form->WatchTick();
+    station.present = true;
+    clock->commands.clear();
+
+    form->WatchTick();
+    EXPECT_EQ(clock->commands, (Texts{"wake", "codes", "sleep"}));
+    EXPECT_EQ(view.balloons, (std::vector<Balloon>{{"Der Pen ist leer.", false}}));
+    EXPECT_EQ(view.tip, "Stylorix Control: Der Pen ist leer.");
+    EXPECT_EQ(view.iconState, kIconGreen);
+    EXPECT_EQ(view.rows, rows);
+    EXPECT_EQ(view.lines[Ctl::Memo2], memo);
+    EXPECT_EQ(CodeCount, 3);
+    EXPECT_EQ(view.clipboard, clipboard);
+    EXPECT_EQ(ArchiveContent(), archived);
+    form->WatchTick();  // still docked
+    EXPECT_EQ(clock->commands, (Texts{"wake", "codes", "sleep", "wake", "sleep"}));
+    EXPECT_EQ(view.balloons.size(), 1u);
+}
+
+// A read whose codes could not be archived is a failure: red, a warning
+// balloon, a tip that names it, also after the window was shown and hidden
+// again, until the next good read.
+TEST_F(Watch, FailureStaysRedUntilAGoodRead) {
+    // A file where the archive's folder should be.
+    std::filesystem::create_directories(archive.parent_path());
+    std::ofstream(archive) << "in the way";
+    station.codes = SomeCodes(3);
+    Einstell.DownDel = true;
+    Hide();
+    form->WatchTick();
+    ASSERT_EQ(view.balloons.size(), 1u);
+    EXPECT_TRUE(view.balloons[0].failure);
+    const std::string& text = view.balloons[0].text;
+    const std::string head =
+        "3 Barcodes gelesen.\nDie Barcodes konnten nicht im Archiv gesichert werden (";
+    const std::string tail = ").\nDer Pen wurde nicht gelöscht: die Barcodes sind nicht im Archiv.";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    ASSERT_GT(text.size(), head.size() + tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(view.tip, "Stylorix Control: Barcodes nicht im Archiv gesichert");
+    EXPECT_EQ(view.iconState, kIconRed);
+    EXPECT_EQ(station.codes.size(), 3u);
+    form->TrayIconMessage(kMouseLeftDoubleClick);
+    Hide();
+    EXPECT_EQ(view.iconState, kIconRed);
+
+    // The archive can be written again; the pen taken out and put back.
+    std::filesystem::remove(archive);
+    station.present = false;
+    form->WatchTick();
+    form->WatchTick();
+    EXPECT_EQ(view.iconState, kIconRed);
+    station.present = true;
+    form->WatchTick();
+    ASSERT_EQ(view.balloons.size(), 2u);
+    EXPECT_EQ(view.balloons[1], (Balloon{"3 Barcodes gelesen.\nDer Pen wurde gelöscht.", false}));
+    EXPECT_EQ(view.tip, "Stylorix Control: 3 Barcodes gelesen.");
+    EXPECT_EQ(view.iconState, kIconGreen);
+    EXPECT_TRUE(station.codes.empty());
+    EXPECT_EQ(ArchivedLines(), 3u);
 }
 
 // Brought back while it reads: the read goes on to its end and the list shows

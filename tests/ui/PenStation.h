@@ -41,6 +41,9 @@ struct StationPen {
     bool badCheck = false;       // the code reply with a wrong check byte
     bool answersParams = true;
     bool badParameter = false;  // parameter 5 comes with two value bytes
+    // The wake-up's reply in two parts: 17 bytes at once, the last 5 this many
+    // ms later (a look first looks at it after 500 ms); 0: all at once.
+    std::int32_t wakeRestMs = 0;
 };
 
 class StationClock : public PenClock {
@@ -62,6 +65,10 @@ class StationClock : public PenClock {
             if (taken_ + length > written.size()) break;
             Answer(Bytes(written.begin() + long(taken_), written.begin() + long(taken_ + length)));
             taken_ += length;
+        }
+        if (!late_.empty() && now_ >= lateAt_) {
+            pending_.insert(pending_.end(), late_.begin(), late_.end());
+            late_.clear();
         }
         // A long reply comes in pieces, as it would on the line.
         if (!pending_.empty() && port && port->Active()) {
@@ -109,7 +116,11 @@ class StationClock : public PenClock {
             commands.push_back(command);
             if (onCommand) onCommand(command);
         }
-        if (command != "wake") wakeAnswered_ = false;
+        // Answered once an opening of the port: the watch's next look opens
+        // it anew.
+        const std::size_t opens = driver_.CallsNamed("Open").size();
+        if (command != "wake" || opens != wakeOpens_) wakeAnswered_ = false;
+        wakeOpens_ = opens;
         if (!pen_.present || (again && wakeAnswered_)) return;
         if (command == "wake") {
             wakeAnswered_ = true;
@@ -118,6 +129,11 @@ class StationClock : public PenClock {
             for (char c : std::string("FW 2.10 ")) b.push_back(std::uint8_t(c));
             b.push_back(0x00);
             pending_ = Framed(b);
+            if (pen_.wakeRestMs > 0) {
+                late_.assign(pending_.begin() + 17, pending_.end());
+                lateAt_ = now_ + pen_.wakeRestMs;
+                pending_.resize(17);
+            }
         } else if (command == "codes") {
             if (!pen_.answersCodeRead) return;
             Bytes blocks;
@@ -153,7 +169,10 @@ class StationClock : public PenClock {
     std::int64_t now_ = 0;
     std::size_t taken_ = 0;
     Bytes pending_;
+    Bytes late_;  // the part of a reply that comes at lateAt_
+    std::int64_t lateAt_ = 0;
     bool wakeAnswered_ = false;
+    std::size_t wakeOpens_ = 0;
 };
 
 class StationFixture : public ::testing::Test {
