@@ -93,7 +93,8 @@ case_settings() {
   settings Timeout REG_DWORD 150 Download REG_DWORD 5 ExpFormat REG_DWORD 3 \
     TrayAuto REG_SZ 1 URL REG_SZ 'https://example.org/find?q=%s'
   ui_open
-  expect "99" text SpinETimeout
+  # 150 s is outside the time-out's range: the default.
+  expect "10" text SpinETimeout
   expect "1" checked RadioBDown3
   expect "0" checked RadioBDown1
   expect "1" checked CheckBExpBNr
@@ -103,6 +104,9 @@ case_settings() {
   expect "https://example.org/find?q=%s" text ESearch1
   expect "" text ESearch2
 
+  # A typed 0 would fail every longer read: the field holds 1 to 99.
+  drv settext SpinETimeout 0
+  expect "1" text SpinETimeout
   drv settext SpinETimeout 7
   drv click CheckBExpBNr
   drv click RadioBDown2
