@@ -125,16 +125,25 @@ case_many() {
   ui_close
 }
 
-# One code more than the window can hold: nothing is cleared, and it says so.
+# More codes than the list holds: every one reaches the archive and the pen
+# is cleared; the list keeps the first 200, and the box says where the rest
+# are.
 case_too_many() {
-  ui_sim --generate 201 --pace real
+  ui_local_data
+  rm -rf "$ui_local_dir/Stylorix"
+  ui_sim --generate 230 --pace real
   settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 3 DownDel REG_SZ 1 Download REG_DWORD 1
   ui_open
   drv click BDownload
-  expect_box $'Stylorix Control\nDownload erfolgt, 200 Codes im Pen.\rDer Pen wurde nicht gelöscht: 1 Code blieb ungelesen im Pen.\nOK' 120000
-  [ "$(sim_state codes_left)" = 201 ] || ui_fail "the pen was touched"
-  [ "$(sim_state deletes)" = 0 ] || ui_fail "a delete was sent"
+  expect_box $'Stylorix Control\nDownload erfolgt, 230 Codes im Pen.\rDie ersten 200 stehen in der Liste, alle 230 im Archiv.\nOK' 120000
+  [ "$(drv rows ListView1 | wc -l)" = 200 ] || ui_fail "rows: $(drv rows ListView1 | wc -l)"
+  [ "$(sim_state codes_left) $(sim_state deletes)" = "0 1" ] || ui_fail "not cleared once"
+  local n wanted=
+  for n in $(seq 0 229); do wanted+=$(printf '4006%09d|' $((381333 + n * 7919))); done
+  [ "$(cut -d';' -f5 "$ui_local_dir"/Stylorix/Archiv/*.csv | tr -d '\r' | tr '\n' '|')" = "$wanted" ] ||
+    ui_fail "archive: $(wc -l "$ui_local_dir"/Stylorix/Archiv/*.csv)"
   ui_close
+  rm -rf "$ui_local_dir/Stylorix"
 }
 
 case_save() {
@@ -208,6 +217,10 @@ case_refused() {
   drv click BClear
   expect_box $'Warnung\nDer Pen hat das Löschen nicht bestätigt:\rdie Barcodes sind womöglich noch im Pen.\nOK'
   expect "Pen nicht gelöscht" status 0
+  # The download's automatic delete, not confirmed either: a warning too.
+  drv click BDownload
+  expect_box $'Warnung\nDownload erfolgt, 1 Codes im Pen.\rDer Pen hat das Löschen nicht bestätigt.\nOK'
+  [ "$(sim_state codes_left)" = 1 ] || ui_fail "the pen was cleared"
   ui_sim_stop
   ui_sim --code A:123 --code B:456 --fault truncate@codes --pace full
   drv click BDownload

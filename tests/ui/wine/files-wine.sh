@@ -114,7 +114,7 @@ case_archive_fails() {
   drv click BDownload
   local got
   got=$(drv box 30000) || ui_fail "no box"
-  local head=$'Stylorix Control\nDownload erfolgt, 2 Codes im Pen.\rDie Barcodes konnten nicht im Archiv gesichert werden ('"$local_win\\Stylorix\\Archiv\\"
+  local head=$'Warnung\nDownload erfolgt, 2 Codes im Pen.\rDie Barcodes konnten nicht im Archiv gesichert werden ('"$local_win\\Stylorix\\Archiv\\"
   local tail=$').\rDer Pen wurde nicht gelöscht: die Barcodes sind nicht im Archiv.\nOK'
   [[ $got == "$head"[0-9][0-9][0-9][0-9]-[0-9][0-9].csv:\ ?*"$tail" ]] || ui_fail "box: [$got]"
   drv press OK

@@ -93,7 +93,7 @@ section_reaction() {
   local to_archive=() to_sleep=() look_archive=() look_sleep=()
   for i in $(seq "$n"); do
     ui_pen out
-    ui_await_empty_look
+    ui_await_empty_look 2
     local t_empty bytes0 sleeps0 t_in t_arch t_sleep t_open
     t_empty=$(now)
     sleep "$(awk -v r=$RANDOM -v p=$pace 'BEGIN { print r / 32768 * p }')"
@@ -203,7 +203,7 @@ section_soak() {
   for i in $(seq "$n"); do
     ui_pen out
     ui_pen generate $((1 + i % 20))
-    ui_await_empty_look
+    ui_await_empty_look 2
     reads=$(ui_sim_state reads) sleeps=$(ui_sim_state sleeps)
     ui_pen in
     # Read, and the read's end: the pen sent to sleep.

@@ -23,6 +23,28 @@ rm -rf "$ui_local_dir/Stylorix"
 sim_is() { [ "$(ui_sim_state "$1")" = "$2" ]; }
 shows() { [ "$(timeout 60 wine "$DRIVER" "${@:2}" 2>/dev/null)" = "$1" ]; }
 
+# Two more looks at a pen left in the station (each sends it back to sleep).
+await_two_looks() {
+  local before
+  before=$(ui_sim_state sleeps)
+  ui_until "two more looks" ui_sim_over sleeps $((before + 1))
+}
+
+# The box that ends a "Download" (bounded by the exchange's own length).
+expect_box() {
+  local got
+  got=$(drv box "${2:-60000}") || ui_fail "no box"
+  [ "$got" = "$1" ] || ui_fail "box: wanted [$1], got [$got]"
+  drv press OK
+  ui_sync
+}
+
+shown() {
+  drv post $WM_APP_ACTIVATE 0 0
+  ui_sync
+  expect "shown" state
+}
+
 # The balloon says it (one shows for about 10 s; a newer one replaces it).
 balloon() {
   local got= end=$((SECONDS + 60))
@@ -72,7 +94,7 @@ case_read() {
   # Taken out, seen out, given new codes and put back: read again.
   ui_pen out
   ui_pen codes B:NEW-1 C:NEW-2
-  ui_await_empty_look
+  ui_await_empty_look 2
   ui_pen in
   ui_until "the second read" sim_is deletes 2
   balloon $'2 Barcodes gelesen.\nDer Pen wurde gelöscht.'
@@ -164,7 +186,7 @@ case_pen_out() {
   [ "$(ui_sim_state codes_left) $(ui_sim_state deletes)" = "200 0" ] || ui_fail "cleared"
   drv no-box
 
-  ui_await_empty_look
+  ui_await_empty_look 2
   expect "red" traylamp # until a good read
   ui_pen in
   ui_until "the second read" sim_is deletes 1
@@ -193,19 +215,30 @@ case_station() {
   expect "green" traylamp
   drv no-box
 
-  # Back with another pen in it: read at once.
-  ui_sim --code B:222 --code C:333 --pace full
-  ui_until "the read" sim_is sleeps 1
+  # Back with the pen still in it: a look that could not open the port says
+  # nothing about the pen, so it is only sent back to sleep. Taken out and
+  # put back with new codes, it is read.
+  ui_sim --code A:111 --pace full
+  ui_until "a look" sim_is sleeps 1
+  await_two_looks
+  [ "$(ui_sim_state reads) $(ui_sim_state deletes)" = "0 0" ] ||
+    ui_fail "read again: $(cat "$ui_work/sim.state")"
+  ui_pen out
+  ui_pen codes B:222 C:333
+  ui_await_empty_look 2
+  ui_pen in
+  ui_until "the read" sim_is deletes 1
   balloon $'2 Barcodes gelesen.\nDer Pen wurde gelöscht.'
   [ "$(archived)" = 'PEN00042;0;65;111|PEN00042;0;66;222|PEN00042;0;67;333|' ] ||
     ui_fail "archive: $(archived)"
 
   # A reply that does not check: red, not cleared, and a pen left in is
-  # not read again. (A station back before a look missed it holds the same
-  # docking.)
+  # not read again.
   ui_sim_stop
   ui_until "the station missed" shows "Stylorix Control: Lesestation COM2 nicht erreichbar" tip
-  ui_sim --code D:444 --fault badcheck@codes --pace full
+  ui_sim --code D:444 --fault badcheck@codes --pace full --out
+  ui_await_empty_look 2
+  ui_pen in
   ui_until "the read" sim_is reads 1
   balloon $'Die Barcodes konnten nicht gelesen werden.\nDer Pen wurde nicht gelöscht.'
   expect "red" traylamp
@@ -215,6 +248,111 @@ case_station() {
   expect "red" traylamp
   [ "$(archived)" = 'PEN00042;0;65;111|PEN00042;0;66;222|PEN00042;0;67;333|' ] ||
     ui_fail "archive: $(archived)"
+  drv no-box
+  ui_close
+}
+
+# One docking, one read, whoever read it: a pen left in the station is not
+# read again once the window was shown and hidden again, also in the middle
+# of the watch's read, nor after a "Download" before the window went back to
+# the notification area. Put back empty, it is only sent back to sleep and
+# the list stays as it was.
+case_docked() {
+  ui_sim --generate 100 --pace real
+  settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 TrayMin REG_SZ 1 TrayAuto REG_SZ 1
+  ui_open
+  ui_hide
+  # Shown and hidden again while the watch reads (the reply takes some 7 s).
+  ui_until "the read" sim_is reads 1
+  shown
+  ui_hide
+  ui_until "the read's end" sim_is sleeps 1
+  balloon '100 Barcodes gelesen.'
+  await_two_looks
+  [ "$(ui_sim_state reads)" = 1 ] || ui_fail "read again: $(cat "$ui_work/sim.state")"
+
+  # Shown and hidden again with the pen in the station.
+  shown
+  ui_hide
+  await_two_looks
+  [ "$(ui_sim_state reads)" = 1 ] || ui_fail "read again: $(cat "$ui_work/sim.state")"
+
+  # Read with "Download", then minimised to the notification area.
+  shown
+  ui_until "the port free" ui_port_free
+  drv click BDownload
+  expect_box $'Stylorix Control\nDownload erfolgt, 100 Codes im Pen.\nOK' 120000
+  ui_hide
+  await_two_looks
+  [ "$(ui_sim_state reads)" = 2 ] || ui_fail "read again: $(cat "$ui_work/sim.state")"
+  [ "$(archived | tr '|' '\n' | grep -c .)" = 200 ] || ui_fail "archived: $(archived | head -c 300)"
+
+  # Taken out, emptied and put back: nothing to list or archive.
+  local rows
+  rows=$(drv rows ListView1 | md5sum)
+  ui_pen out
+  ui_pen codes
+  ui_await_empty_look 2
+  ui_pen in
+  ui_until "the look at the empty pen" sim_is reads 3
+  balloon 'Der Pen ist leer.'
+  expect "Stylorix Control: Der Pen ist leer." tip
+  expect "green" traylamp
+  [ "$(drv rows ListView1 | md5sum)" = "$rows" ] || ui_fail "the list changed"
+  [ "$(archived | tr '|' '\n' | grep -c .)" = 200 ] || ui_fail "archived: $(archived | head -c 300)"
+  drv no-box
+  ui_close
+}
+
+# A pen whose answer to a look is slow (its first bytes, then a pause, the
+# rest at the line's pace, complete some 0.55 s after the frame): the reply
+# that has begun is waited for, and the pen is read at once.
+case_slow() {
+  ui_sim --code A:111 --fault split@wake --pause 460 --pace real
+  settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 TrayMin REG_SZ 1 TrayAuto REG_SZ 1
+  ui_open
+  ui_hide
+  ui_until "the read" sim_is reads 1
+  balloon '1 Barcodes gelesen.'
+  await_two_looks
+  [ "$(ui_sim_state reads)" = 1 ] || ui_fail "read again: $(cat "$ui_work/sim.state")"
+  drv no-box
+  ui_close
+}
+
+# What fails after the codes were read is a failure: an archive that cannot
+# be written, a delete the pen does not confirm. The icon turns red and its
+# tip names what failed, until a good read.
+case_failures() {
+  echo "in the way" >"$ui_local_dir/Stylorix"
+  ui_sim --code A:111 --pace full
+  settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 TrayMin REG_SZ 1 TrayAuto REG_SZ 1 \
+    DownDel REG_SZ 1
+  ui_open
+  ui_hide
+  ui_until "the read" sim_is sleeps 1
+  ui_until "the red icon" shows red traylamp
+  expect "Stylorix Control: Barcodes nicht im Archiv gesichert" tip
+  [ "$(ui_sim_state codes_left) $(ui_sim_state deletes)" = "1 0" ] || ui_fail "cleared"
+  rm -f "$ui_local_dir/Stylorix"
+
+  ui_sim_stop
+  ui_sim --code B:222 --fault nak@delete --pace full --out
+  ui_await_empty_look 2
+  ui_pen in
+  ui_until "the delete" sim_is deletes 1
+  balloon $'1 Barcodes gelesen.\nDer Pen hat das Löschen nicht bestätigt.'
+  expect "Stylorix Control: Pen hat das Löschen nicht bestätigt" tip
+  expect "red" traylamp
+
+  ui_sim_stop
+  ui_sim --code C:333 --pace full --out
+  ui_await_empty_look 2
+  ui_pen in
+  ui_until "the read" sim_is sleeps 1
+  balloon $'1 Barcodes gelesen.\nDer Pen wurde gelöscht.'
+  expect "Stylorix Control: 1 Barcodes gelesen." tip
+  expect "green" traylamp
   drv no-box
   ui_close
 }
