@@ -218,9 +218,11 @@ case_refused() {
   expect_box $'Warnung\nDer Pen hat das Löschen nicht bestätigt:\rdie Barcodes sind womöglich noch im Pen.\nOK'
   expect "Pen nicht gelöscht" status 0
   # The download's automatic delete, not confirmed either: a warning too.
+  ui_sim_stop
+  ui_sim --code A:123 --fault nak@delete --pace full
   drv click BDownload
   expect_box $'Warnung\nDownload erfolgt, 1 Codes im Pen.\rDer Pen hat das Löschen nicht bestätigt.\nOK'
-  [ "$(sim_state codes_left)" = 1 ] || ui_fail "the pen was cleared"
+  [ "$(sim_state deletes)" = 1 ] || ui_fail "no delete sent"
   ui_sim_stop
   ui_sim --code A:123 --code B:456 --fault truncate@codes --pace full
   drv click BDownload

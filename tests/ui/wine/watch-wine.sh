@@ -258,16 +258,17 @@ case_station() {
 # the notification area. Put back empty, it is only sent back to sleep and
 # the list stays as it was.
 case_docked() {
-  ui_sim --generate 100 --pace real
+  ui_sim --generate 100 --pace full
   settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 TrayMin REG_SZ 1 TrayAuto REG_SZ 1
   ui_open
   ui_hide
-  # Shown and hidden again while the watch reads (the reply takes some 7 s).
+  # Shown and hidden again as the watch reads (or just after).
   ui_until "the read" sim_is reads 1
   shown
   ui_hide
   ui_until "the read's end" sim_is sleeps 1
-  balloon '100 Barcodes gelesen.'
+  # (Its balloon may have come and gone while the window was shown.)
+  ui_until "the read's tip" shows "Stylorix Control: 100 Barcodes gelesen." tip
   await_two_looks
   [ "$(ui_sim_state reads)" = 1 ] || ui_fail "read again: $(cat "$ui_work/sim.state")"
 
