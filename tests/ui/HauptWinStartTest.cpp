@@ -138,4 +138,18 @@ TEST_F(WinStart, FailuresNameTheKeyAndTheReasonAndTheBoxShowsTheTruth) {
     }
 }
 
+// Something else (an uninstall, another copy, the user in regedit) changed
+// the value while the window was hidden: shown again, the box tells the truth.
+TEST_F(WinStart, BoxFollowsTheValueWhenShownAgain) {
+    SetValue("\"C:\\Users\\Jörg\\Stylorix\\Stylorix.exe\"");
+    form->FormCreate();
+    Click(Ctl::CheckBMinTray, true);
+    ASSERT_TRUE(view.checks[Ctl::CheckBWinStart]);
+    form->WMSysCommand(kScMinimize);
+    ASSERT_FALSE(view.visible);
+    autoStart->value = {};
+    form->TrayIconMessage(kMouseLeftDoubleClick);
+    EXPECT_FALSE(view.checks[Ctl::CheckBWinStart]);
+}
+
 }  // namespace
