@@ -82,8 +82,8 @@ TEST(Layout, PagesInTheirOrder) {
     std::vector<std::string> pages;
     for (const LayoutItem& item : Layout())
         if (item.kind == Kind::Page) pages.push_back(item.caption);
-    EXPECT_EQ(pages,
-              (std::vector<std::string>{"Einstellungen", "Barcodes", "Parameter", "Über..."}));
+    EXPECT_EQ(pages, (std::vector<std::string>{"Einstellungen", "Barcodes", "Parameter",
+                                               "Weitergabe", "Über..."}));
 }
 
 TEST(Layout, CaptionsAsShown) {
