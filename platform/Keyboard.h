@@ -32,8 +32,9 @@ class Keyboard {
     virtual WindowRef ForeignForeground() = 0;
     // The other program's window that was active last before this program's.
     virtual WindowRef LastForeign() = 0;
-    // Brings the window to the foreground; false when it did not get there.
-    virtual bool Activate(WindowRef window) = 0;
+    // Brings the window to the foreground, waiting in `wait` for the system
+    // to switch; false when it did not get there.
+    virtual bool Activate(WindowRef window, const std::function<void(std::int32_t)>& wait) = 0;
     // Types the steps into the window while it stays in the foreground, with
     // `pauseMs` between two characters spent in `wait` (which keeps this
     // program's window answering). Returns how many characters and keys went

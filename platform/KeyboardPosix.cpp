@@ -10,7 +10,7 @@ class NoKeyboard final : public Keyboard {
   public:
     WindowRef ForeignForeground() override { return 0; }
     WindowRef LastForeign() override { return 0; }
-    bool Activate(WindowRef) override { return false; }
+    bool Activate(WindowRef, const std::function<void(std::int32_t)>&) override { return false; }
     std::size_t Type(WindowRef, std::span<const TypeStep>, std::int32_t,
                      const std::function<void(std::int32_t)>&) override {
         return 0;

@@ -13,6 +13,9 @@ namespace platform {
 
 namespace {
 
+constexpr int kActivateLooks = 50;
+constexpr std::int32_t kActivateLookMs = 20;
+
 HWND Root(HWND hwnd) {
     return hwnd ? GetAncestor(hwnd, GA_ROOT) : nullptr;
 }
@@ -85,12 +88,17 @@ class Win32Keyboard final : public Keyboard {
         return 0;
     }
 
-    bool Activate(WindowRef window) override {
+    bool Activate(WindowRef window, const std::function<void(std::int32_t)>& wait) override {
         HWND target = reinterpret_cast<HWND>(window);
         if (!Typable(target)) return false;
         if (IsIconic(target)) ShowWindow(target, SW_RESTORE);
         SetForegroundWindow(target);
-        return Root(GetForegroundWindow()) == target;
+        // The other program's thread takes the activation when it gets to it.
+        for (int i = 0; i < kActivateLooks; ++i) {
+            if (Root(GetForegroundWindow()) == target) return true;
+            wait(kActivateLookMs);
+        }
+        return false;
     }
 
     std::size_t Type(WindowRef window, std::span<const TypeStep> steps, std::int32_t pauseMs,

@@ -118,7 +118,8 @@ void TFHaupt::BEintippenClick() {
     const std::string error = TemplateError(Einstell.TastaturVorlage);
     if (!error.empty()) return Box(BoxKind::Error, error);
     typeTarget_ = keyboard_->LastForeign();
-    if (typeTarget_ == 0 || !keyboard_->Activate(typeTarget_))
+    if (typeTarget_ == 0 ||
+        !keyboard_->Activate(typeTarget_, [this](std::int32_t ms) { pen_.Delay(ms); }))
         return Box(BoxKind::Error,
                    "Kein anderes Programm gefunden, in das die Barcodes eingetippt werden "
                    "können.\rBitte das Programm öffnen und die Schreibmarke setzen.");

@@ -93,7 +93,7 @@ struct FakeKeyboard : platform::Keyboard {
 
     platform::WindowRef ForeignForeground() override { return foreground; }
     platform::WindowRef LastForeign() override { return last; }
-    bool Activate(platform::WindowRef w) override {
+    bool Activate(platform::WindowRef w, const std::function<void(std::int32_t)>&) override {
         activated.push_back(w);
         return activates;
     }
