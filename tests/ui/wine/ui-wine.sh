@@ -49,7 +49,7 @@ BArchiv=&Archiv...
 LStatus=Status
 BEintippen=&Eintippen
 GTastatur=Tastatureingabe
-CheckBTastatur=Barcodes nach dem Auslesen in das aktive Programm eintippen
+CheckBTastatur=Barcodes nach dem Auslesen in das aktive Programm e&intippen
 GArchivOrdner=Archiv-Ordner
 BArchivOrdner=&Ordner...
 CAPTIONS
@@ -142,10 +142,12 @@ case_weitergabe() {
   expect "%s{ENTER}" text ETastVorlage
   expect "30" text SpinETastPause
   expect 'C:\scans' text EArchivOrdner
-  drv keys alt+g             # the mnemonic of "Vorla&ge"
+  drv keys alt+i             # the check box's mnemonic: it goes off
+  expect "0" checked CheckBTastatur
+  drv keys tab
   expect "ETastVorlage" focus
   drv settext ETastVorlage '%s{F5}'
-  drv keys alt+m             # on to the pause: the template is checked
+  drv keys tab               # on to the pause: the template is checked
   local got
   got=$(drv box 10000) || ui_fail "no box for the template"
   case "$got" in
@@ -154,14 +156,14 @@ case_weitergabe() {
   esac
   drv press OK
   ui_sync
-  drv keys alt+g
+  drv keys shift+tab
+  expect "ETastVorlage" focus
   drv settext ETastVorlage '%s{TAB}'
-  drv keys alt+m
+  drv keys tab
   expect "SpinETastPause" focus
   drv no-box
   drv settext SpinETastPause 250
   expect "200" text SpinETastPause
-  drv click CheckBTastatur
   drv settext EArchivOrdner 'D:\lager'
   ui_close
   [ "$(stored Tastatur)" = 0 ] || ui_fail "Tastatur stored as $(stored Tastatur)"
