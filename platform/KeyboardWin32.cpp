@@ -7,13 +7,15 @@
 
 #include <vector>
 
+#include "HandlesWin32.h"
 #include "Keyboard.h"
+#include "LateLibraryWin32.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kActivateLooks = 50;
+constexpr int kActivateLooks = 100;
 constexpr std::int32_t kActivateLookMs = 20;
 
 HWND Root(HWND hwnd) {
@@ -34,6 +36,17 @@ bool ShellWindow(HWND hwnd) {
     const std::wstring_view cls(name);
     return cls == L"Shell_TrayWnd" || cls == L"Shell_SecondaryTrayWnd" || cls == L"Progman" ||
            cls == L"WorkerW";
+}
+
+// Windows 10 keeps the windows of suspended store apps visible but cloaked:
+// never seen, so never where the user was.
+bool Cloaked(HWND hwnd) {
+    using GetAttribute = HRESULT WINAPI(HWND, DWORD, PVOID, DWORD);
+    static const OwnedLibrary dwm(LoadLibraryW(L"dwmapi.dll"));
+    static auto* get = dwm ? ProcEntry<GetAttribute>(dwm.Get(), "DwmGetWindowAttribute") : nullptr;
+    constexpr DWORD kCloaked = 14;  // DWMWA_CLOAKED
+    DWORD cloaked = 0;
+    return get && SUCCEEDED(get(hwnd, kCloaked, &cloaked, sizeof cloaked)) && cloaked != 0;
 }
 
 bool Typable(HWND hwnd) {
@@ -79,8 +92,8 @@ class Win32Keyboard final : public Keyboard {
         // The windows in Z order, the most recently active on top: the first
         // visible one of another program under ours is where the user was.
         for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-            if (!IsWindowVisible(w) || IsIconic(w) || !Typable(w)) continue;
-            if (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) continue;
+            if (!IsWindowVisible(w) || IsIconic(w) || !Typable(w) || Cloaked(w)) continue;
+            if (GetWindowLongPtrW(w, GWL_EXSTYLE) & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) continue;
             RECT r{};
             if (!GetWindowRect(w, &r) || r.right <= r.left || r.bottom <= r.top) continue;
             return WindowRef(w);
