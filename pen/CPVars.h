@@ -22,7 +22,8 @@ struct TEinstell {
     bool TrayMin = false;
     bool TrayAuto = false;
     bool StartMin = false;
-    bool Archiv = false;  // every code read goes to the archive before the pen may be cleared
+    bool Archiv = false;       // every code read goes to the archive before the pen may be cleared
+    std::string ArchivOrdner;  // the shared folder the archive is forwarded to; empty: none
 };
 
 struct TCodes {

@@ -29,6 +29,7 @@ void TDMPen::IniLes() {
     Einstell.TrayAuto = ini.ReadBool(s, "TrayAuto", d.TrayAuto);
     Einstell.StartMin = ini.ReadBool(s, "StartMin", d.StartMin);
     Einstell.Archiv = ini.ReadBool(s, "Archiv", d.Archiv);
+    Einstell.ArchivOrdner = ini.ReadString(s, "ArchivOrdner", d.ArchivOrdner);
 }
 
 void TDMPen::IniSchreib() {
@@ -45,5 +46,6 @@ void TDMPen::IniSchreib() {
     ini.WriteBool(s, "TrayAuto", Einstell.TrayAuto);
     ini.WriteBool(s, "StartMin", Einstell.StartMin);
     ini.WriteBool(s, "Archiv", Einstell.Archiv);
+    ini.WriteString(s, "ArchivOrdner", Einstell.ArchivOrdner);
     ini.Close();
 }

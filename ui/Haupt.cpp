@@ -174,6 +174,7 @@ void TFHaupt::FormCreate() {
     Safely([this] { pen_.IniLes(); });
 
     view_.SetActivePage(Page::Barcodes);
+    view_.StartForwardTimer(kForwardPaceMs);
 
     // The range the field's up-down offers.
     const LayoutItem& timeout = Item(Ctl::SpinETimeout);
@@ -263,6 +264,8 @@ void TFHaupt::EndSession() {
 
 void TFHaupt::FormStarted() {
     FillPortChooser();
+    // What waited for the shared folder while the program was not running.
+    Forward();
 }
 
 void TFHaupt::FormDestroy() {

@@ -38,6 +38,10 @@ inline constexpr std::uint32_t kMouseRightUp = 0x0205;
 inline constexpr Rgb kOddRowColour{204, 255, 204};
 // How often the watch looks for a pen in the station.
 inline constexpr std::int32_t kWatchPaceMs = 3000;
+// How often the archive's waiting lines are offered to the shared folder.
+inline constexpr std::int32_t kForwardPaceMs = 60 * 1000;
+// How long the shared folder may be out of reach before a balloon says so.
+inline constexpr std::int64_t kFolderBalloonMs = 60 * 60 * 1000;
 // The notification icon's states.
 inline constexpr std::uint8_t kIconOff = 0, kIconGreen = 1, kIconYellow = 2, kIconRed = 3;
 
@@ -139,6 +143,11 @@ class TFHaupt {
     // Hidden in the notification area with "automatischer Barcode-Download".
     bool Watching() const { return watching_; }
 
+    // --- the shared folder (HauptForward.cpp)
+    // The folder's timer: the archive's waiting lines go, unless an exchange
+    // runs (its end forwards them).
+    void ForwardTick();
+
     // An exchange with the pen is running (its waits keep the window alive).
     bool Busy() const { return busy_; }
 
@@ -177,7 +186,12 @@ class TFHaupt {
     void WatchStart();
     void WatchStop();
     void Look();
+    // The tip: the title, text, and the shared folder's state.
     void SetTip(const std::string& text);
+    // HauptForward.cpp: the archive's new lines to the shared folder, and
+    // its state on the page, in the tip and, after an hour out of reach, in
+    // a balloon.
+    void Forward();
     // Opens the station's port and lets its lines settle; false, with the
     // failure shown, when it does not open or the exchange ended meanwhile.
     bool OpenStation();
@@ -227,6 +241,11 @@ class TFHaupt {
     std::string batteryNote_;  // the pen status the watch went on despite
     std::string tip_;          // the notification icon's tip
     std::string lastRead_;     // the tip of the watch's last read: what failed, or its first line
+    std::string tipText_;      // what the tip says after the title
+    // The shared folder.
+    std::string folderState_;  // what the page and the tip say of it; empty: no folder
+    std::optional<std::int64_t> unreachableSince_;  // the first forward that failed, by the clock
+    bool unreachableTold_ = false;                  // the balloon of this time out of reach came
 };
 
 // The port chooser's rules, free of the view.

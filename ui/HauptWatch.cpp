@@ -62,7 +62,9 @@ void TFHaupt::WatchStop() {
 }
 
 void TFHaupt::SetTip(const std::string& text) {
+    tipText_ = text;
     std::string tip = text.empty() ? kAppTitle : std::string(kAppTitle) + ": " + text;
+    if (!folderState_.empty()) tip += "\n" + folderState_;
     // Whole characters only.
     std::size_t end = 0, chars = 0;
     while (end < tip.size() && chars < kTipChars) {
@@ -97,6 +99,9 @@ void TFHaupt::WatchTick() {
     for (char& c : text)
         if (c == '\r') c = '\n';
     view_.ShowBalloon(text, failedRead_);
+    // The pen is done with and the port closed: a folder out of reach holds
+    // up neither.
+    Forward();
 }
 
 void TFHaupt::Look() {

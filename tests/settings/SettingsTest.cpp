@@ -43,6 +43,7 @@ TEST_F(Settings, FreshStoreGivesDefaultsAndLeavesOnlyTheMainKey) {
                  Einstell.StartMin);
     EXPECT_EQ(Einstell.ExpFormat, 0);
     EXPECT_TRUE(Einstell.Archiv);
+    EXPECT_EQ(Einstell.ArchivOrdner, "");
     EXPECT_TRUE(store->OpenKey(kSettingsKey, false));
     EXPECT_FALSE(store->OpenKey(kSection, false));
 }
@@ -73,18 +74,21 @@ TEST_F(Settings, WritesEveryValueInOrderWithItsKind) {
     Einstell.DownClip = true;
     Einstell.ExpFormat = 3;
     Einstell.StartMin = true;
+    Einstell.ArchivOrdner = "\\\\server\\scans\\Lager";
     pen->IniSchreib();
 
     auto names = store->ValueNames(kSection);
     EXPECT_EQ(names, (std::vector<std::string>{"Comport", "Timeout", "Download", "URL", "DownClip",
                                                "DownDel", "ExpFormat", "TrayMin", "TrayAuto",
-                                               "StartMin", "Archiv"}));
+                                               "StartMin", "Archiv", "ArchivOrdner"}));
     EXPECT_EQ(store->ReadValue(kSection, "Comport"), StoreValue::String("COM7"));
     EXPECT_EQ(store->ReadValue(kSection, "Timeout"), StoreValue::Integer(3));
     EXPECT_EQ(store->ReadValue(kSection, "ExpFormat"), StoreValue::Integer(3));
     EXPECT_EQ(store->ReadValue(kSection, "DownClip"), StoreValue::String("1"));
     EXPECT_EQ(store->ReadValue(kSection, "DownDel"), StoreValue::String("0"));
     EXPECT_EQ(store->ReadValue(kSection, "Archiv"), StoreValue::String("0"));
+    EXPECT_EQ(store->ReadValue(kSection, "ArchivOrdner"),
+              StoreValue::String("\\\\server\\scans\\Lager"));
 
     Einstell = {};
     pen->IniLes();
@@ -95,6 +99,7 @@ TEST_F(Settings, WritesEveryValueInOrderWithItsKind) {
     EXPECT_TRUE(Einstell.StartMin);
     EXPECT_FALSE(Einstell.DownDel);
     EXPECT_TRUE(Einstell.URL2.empty());
+    EXPECT_EQ(Einstell.ArchivOrdner, "\\\\server\\scans\\Lager");
 }
 
 TEST_F(Settings, IntegerStoredAsTextIsReadAndStaysText) {
