@@ -270,6 +270,7 @@ void TFHaupt::FormStarted() {
 
 void TFHaupt::FormDestroy() {
     WatchStop();
+    EndForward();
     if (!sessionEnded_) view_.NotifyIcon(TrayOp::Delete, tip_);
 }
 

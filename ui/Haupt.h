@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HauptView.h"
@@ -21,6 +22,7 @@
 #include "unitportdetect.h"
 
 class TDMPen;
+struct ForwardState;
 
 namespace ui {
 
@@ -57,6 +59,8 @@ class TFHaupt {
     TFHaupt(TDMPen& pen, HauptView& view, PortDetector detect = {});
     TFHaupt(const TFHaupt&) = delete;
     TFHaupt& operator=(const TFHaupt&) = delete;
+    // Waits for a forward that still runs.
+    ~TFHaupt();
 
     // Routes a control's notification to its handler.
     void Command(Ctl id, Notify what);
@@ -147,6 +151,10 @@ class TFHaupt {
     // The folder's timer: the archive's waiting lines go, unless an exchange
     // runs (its end forwards them).
     void ForwardTick();
+    // A forward runs on its own thread: a folder out of reach may take the
+    // system a minute to give up on, and the window answers meanwhile. Its
+    // result comes back through the main thread's hand-over.
+    bool Forwarding() const { return forwarding_; }
 
     // An exchange with the pen is running (its waits keep the window alive).
     bool Busy() const { return busy_; }
@@ -188,10 +196,15 @@ class TFHaupt {
     void Look();
     // The tip: the title, text, and the shared folder's state.
     void SetTip(const std::string& text);
-    // HauptForward.cpp: the archive's new lines to the shared folder, and
-    // its state on the page, in the tip and, after an hour out of reach, in
-    // a balloon.
+    // HauptForward.cpp: the archive's new lines to the shared folder, on a
+    // thread of their own; one forward at a time, and one asked for while it
+    // runs follows it at once.
     void Forward();
+    // On the main thread: the forward's state on the page, in the tip and,
+    // after an hour out of reach, in a balloon.
+    void Forwarded(const ForwardState& state);
+    // Waits for a running forward, handing over meanwhile, and ends its thread.
+    void EndForward();
     // Opens the station's port and lets its lines settle; false, with the
     // failure shown, when it does not open or the exchange ended meanwhile.
     bool OpenStation();
@@ -246,6 +259,12 @@ class TFHaupt {
     std::string folderState_;  // what the page and the tip say of it; empty: no folder
     std::optional<std::int64_t> unreachableSince_;  // the first forward that failed, by the clock
     bool unreachableTold_ = false;                  // the balloon of this time out of reach came
+    // Main thread only, like everything of the presenter; the forward's
+    // thread touches none of it but through the hand-over.
+    bool forwarding_ = false;     // a forward's thread runs and has not handed over its end
+    bool forwardAgain_ = false;   // a read came while it ran: once more
+    bool forwardClosed_ = false;  // the window is gone: no more forwards, nothing shown
+    std::thread forwardThread_;
 };
 
 // The port chooser's rules, free of the view.

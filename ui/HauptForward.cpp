@@ -1,9 +1,10 @@
 // The shared folder: after every read and once a minute the archive's new
-// lines go to it. A folder out of reach holds up nothing: the lines wait in
-// the local archive, the page and the tip say how many, and a balloon comes
-// once it has been out of reach for an hour.
+// lines go to it, on a thread of their own. A folder out of reach holds up
+// nothing: the lines wait in the local archive, the page and the tip say how
+// many, and a balloon comes once it has been out of reach for an hour.
 
 #include "Haupt.h"
+#include "MainThread.h"
 #include "Pen.h"
 
 namespace ui {
@@ -22,6 +23,10 @@ std::string FolderState(const ForwardState& state) {
 
 }  // namespace
 
+TFHaupt::~TFHaupt() {
+    EndForward();
+}
+
 void TFHaupt::ForwardTick() {
     // The running exchange forwards at its end.
     if (busy_) return;
@@ -29,7 +34,42 @@ void TFHaupt::ForwardTick() {
 }
 
 void TFHaupt::Forward() {
-    const ForwardState state = pen_.ForwardArchive();
+    if (forwardClosed_) return;
+    if (forwarding_) {
+        forwardAgain_ = true;
+        return;
+    }
+    // The last forward's thread has handed over its end and is ending.
+    if (forwardThread_.joinable()) forwardThread_.join();
+    if (Einstell.ArchivOrdner.empty()) return Forwarded(ForwardState{});
+    forwarding_ = true;
+    forwardThread_ = std::thread(
+        [this, archive = pen_.ArchiveFolder(), folder = Einstell.ArchivOrdner]() mutable {
+            for (bool again = true; again;) {
+                const ForwardState state = ForwardArchive(archive, folder);
+                // The presenter's fields are the main thread's: read and written
+                // there, while this thread waits.
+                platform::Synchronize([&] {
+                    Forwarded(state);
+                    again = forwardAgain_ && !forwardClosed_ && !Einstell.ArchivOrdner.empty();
+                    forwardAgain_ = false;
+                    archive = pen_.ArchiveFolder();
+                    folder = Einstell.ArchivOrdner;
+                    if (!again) forwarding_ = false;
+                });
+            }
+        });
+}
+
+void TFHaupt::EndForward() {
+    forwardClosed_ = true;
+    if (!forwardThread_.joinable()) return;
+    platform::WaitWhileDraining([this] { return !forwarding_; });
+    forwardThread_.join();
+}
+
+void TFHaupt::Forwarded(const ForwardState& state) {
+    if (forwardClosed_) return;
     std::string text;
     if (state.off || (state.waiting == 0 && state.error.empty())) {
         unreachableSince_.reset();

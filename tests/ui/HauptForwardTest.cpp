@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "MainThread.h"
 #include "PenStation.h"
 
 using namespace ui;
@@ -27,6 +28,10 @@ class Forwarding : public StationFixture {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::string State() { return view.texts[Ctl::LArchivState]; }
+    // The forward runs on its own thread: until it has handed over its end.
+    void Settle() {
+        platform::WaitWhileDraining([&] { return !form->Forwarding(); });
+    }
     std::filesystem::path shared;
 };
 
@@ -36,11 +41,22 @@ TEST_F(Forwarding, DownloadSendsItsLinesAndTheTimerRuns) {
     EXPECT_EQ(view.forwardTimerMs, kForwardPaceMs);
     Einstell.ArchivOrdner = shared.string();  // the store had none
     form->BDownloadClick();
+    Settle();
     const std::string lines = Shared();
     EXPECT_EQ(lines, ArchiveContent());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3);
     EXPECT_EQ(State(), "alles übertragen");
     EXPECT_EQ(view.tip, "Stylorix Control\nalles übertragen");
+}
+
+// A read while a forward runs: its lines follow at once, not a minute later.
+TEST_F(Forwarding, ReadDuringAForwardFollowsIt) {
+    form->ForwardTick();
+    ASSERT_TRUE(form->Forwarding());
+    form->BDownloadClick();
+    Settle();
+    EXPECT_EQ(Shared(), ArchiveContent());
+    EXPECT_EQ(State(), "alles übertragen");
 }
 
 // The folder is gone: the pen is read and cleared as ever, the box is the
@@ -49,6 +65,7 @@ TEST_F(Forwarding, FolderOutOfReachHoldsUpNothing) {
     std::filesystem::remove_all(shared);
     Einstell.DownDel = true;
     form->BDownloadClick();
+    Settle();
     EXPECT_EQ(clock->commands, (std::vector<std::string>{"wake", "codes", "params 1-16",
                                                          "params 17-30", "delete", "sleep"}));
     ASSERT_EQ(view.boxes.size(), 1u);
@@ -61,6 +78,7 @@ TEST_F(Forwarding, FolderOutOfReachHoldsUpNothing) {
 
     std::filesystem::create_directories(shared);
     form->ForwardTick();
+    Settle();
     EXPECT_EQ(Shared(), ArchiveContent());
     EXPECT_EQ(State(), "alles übertragen");
 }
@@ -70,16 +88,21 @@ TEST_F(Forwarding, FolderOutOfReachHoldsUpNothing) {
 TEST_F(Forwarding, BalloonAfterAnHourOutOfReach) {
     std::filesystem::remove_all(shared);
     form->BDownloadClick();
+    Settle();
     for (int minute = 1; minute < 60; ++minute) {
         clock->Advance(kForwardPaceMs);
         form->ForwardTick();
+        Settle();
     }
     form->BDownloadClick();
+    Settle();
     EXPECT_TRUE(view.balloons.empty());
     EXPECT_EQ(State().rfind("6 Barcodes warten auf den Ordner (", 0), 0u) << State();
     clock->Advance(kFolderBalloonMs);
     form->ForwardTick();
+    Settle();
     form->ForwardTick();
+    Settle();
     ASSERT_EQ(view.balloons.size(), 1u);
     EXPECT_TRUE(view.balloons[0].failure);
     EXPECT_EQ(view.balloons[0].text.rfind("Der Archiv-Ordner ist seit einer Stunde nicht "
@@ -90,11 +113,14 @@ TEST_F(Forwarding, BalloonAfterAnHourOutOfReach) {
 
     std::filesystem::create_directories(shared);
     form->ForwardTick();
+    Settle();
     EXPECT_EQ(State(), "alles übertragen");
     std::filesystem::remove_all(shared);
     form->BDownloadClick();
+    Settle();
     clock->Advance(kFolderBalloonMs - 1);
     form->ForwardTick();
+    Settle();
     EXPECT_EQ(view.balloons.size(), 1u);
 }
 
@@ -106,6 +132,7 @@ TEST_F(Forwarding, WatchWhoseFolderComesBack) {
     Einstell.TrayAuto = true;
     form->WMSysCommand(kScMinimize);
     form->WatchTick();
+    Settle();
     ASSERT_EQ(view.balloons.size(), 1u);
     EXPECT_EQ(view.balloons[0].text, "3 Barcodes gelesen.");
     EXPECT_EQ(view.iconState, kIconGreen);
@@ -114,6 +141,7 @@ TEST_F(Forwarding, WatchWhoseFolderComesBack) {
 
     std::filesystem::create_directories(shared);
     form->ForwardTick();
+    Settle();
     EXPECT_EQ(view.tip, "Stylorix Control: 3 Barcodes gelesen.\nalles übertragen");
     EXPECT_EQ(Shared(), ArchiveContent());
 }
