@@ -44,6 +44,8 @@ inline constexpr std::int32_t kWatchPaceMs = 3000;
 inline constexpr std::int32_t kForwardPaceMs = 60 * 1000;
 // How long the shared folder may be out of reach before a balloon says so.
 inline constexpr std::int64_t kFolderBalloonMs = 60 * 60 * 1000;
+// The shared folder's state when nothing waits for it.
+inline constexpr const char* kAllForwarded = "alles übertragen";
 // The notification icon's states.
 inline constexpr std::uint8_t kIconOff = 0, kIconGreen = 1, kIconYellow = 2, kIconRed = 3;
 

@@ -12,7 +12,7 @@ namespace ui {
 namespace {
 
 std::string FolderState(const ForwardState& state) {
-    if (state.waiting == 0 && state.error.empty()) return "alles übertragen";
+    if (state.waiting == 0 && state.error.empty()) return kAllForwarded;
     std::string text = state.waiting == 1 ? "1 Barcode wartet auf den Ordner"
                        : state.waiting > 1
                            ? std::to_string(state.waiting) + " Barcodes warten auf den Ordner"

@@ -72,7 +72,8 @@ TEST_F(Forwarding, FolderOutOfReachHoldsUpNothing) {
     EXPECT_EQ(view.boxes[0].kind, BoxKind::Plain);
     EXPECT_EQ(view.boxes[0].text, "Download erfolgt, 3 Codes im Pen.");
     EXPECT_EQ(State().rfind("3 Barcodes warten auf den Ordner (", 0), 0u) << State();
-    EXPECT_NE(view.tip.find("\n3 Barcodes warten auf den Ordner"), std::string::npos);
+    // The number and reason first: the tip holds 63 characters.
+    EXPECT_EQ(view.tip.rfind("3 Barcodes warten auf den Ordner (", 0), 0u) << view.tip;
     EXPECT_FALSE(std::filesystem::exists(shared));
     EXPECT_TRUE(view.balloons.empty());
 
@@ -136,8 +137,8 @@ TEST_F(Forwarding, WatchWhoseFolderComesBack) {
     ASSERT_EQ(view.balloons.size(), 1u);
     EXPECT_EQ(view.balloons[0].text, "3 Barcodes gelesen.");
     EXPECT_EQ(view.iconState, kIconGreen);
-    EXPECT_EQ(view.tip.rfind("Stylorix Control: 3 Barcodes gelesen.\n3 Barcodes warten", 0), 0u)
-        << view.tip;
+    // The number and reason first: the tip holds 63 characters.
+    EXPECT_EQ(view.tip, (State() + "\n3 Barcodes gelesen.").substr(0, 63));
 
     std::filesystem::create_directories(shared);
     form->ForwardTick();

@@ -376,8 +376,10 @@ case_folder() {
   ui_pen in
   ui_until "the read" sim_is deletes 1
   balloon $'2 Barcodes gelesen.\nDer Pen wurde gelöscht.'
-  ui_until "the folder's state in the tip" tip_starts \
-    $'Stylorix Control: 2 Barcodes gelesen.\n2 Barcodes warten auf den Ordner ('
+  # The number and the system's reason first: the tip holds 63 characters.
+  ui_until "the folder's state in the tip" tip_starts '2 Barcodes warten auf den Ordner ('
+  [ "$(drv text LArchivState)" = "$(drv tip | head -1)" ] ||
+    ui_fail "the tip [$(drv tip)] is not the page's [$(drv text LArchivState)]"
   expect "green" traylamp
   [ ! -e "$shared" ] || ui_fail "the folder was made"
   drv no-box
