@@ -42,6 +42,13 @@ std::int64_t LineTimeMs(const TSerialPortNG& port, std::int64_t bytes) {
     return bytes * halfBits * 500 / port.BaudRate();
 }
 
+// How long the serial component holds `bytes` back before it hands them over
+// as one cluster: it waits that long after the first for more to follow.
+std::int64_t HandOverMs(const TSerialPortNG& port, std::int64_t bytes) {
+    if (bytes <= 0) return 0;
+    return bytes * port.RTOCharDelayTime() / 1000 + port.RTOExtraDelayTime();
+}
+
 // What the worker's looks at an open port report when its device has gone:
 // on Windows a pulled USB adapter fails them with one of these, the POSIX
 // driver and Wine give "not ready" for a terminal that hung up.
@@ -183,10 +190,22 @@ bool TDMPen::Exchange(pen::ReplyLayout layout, std::int32_t frameLength, bool re
         if (Interrupted()) return false;
         const std::int32_t received = std::min<std::int32_t>(RecCount, RecBuf.size());
         if (pen::ReplyComplete(layout, RecBuf.data(), received)) return true;
-        const std::int64_t end =
-            start + timeout + LineTimeMs(*SerialPortNG1, std::min(received, maxReply));
-        if (clock_->NowMs() >= end) return false;
+        // A reply that came faster than the line (a burst from an adapter's
+        // buffer) sits in the serial component until its time on the line
+        // has passed: those bytes count as come too.
+        const std::int64_t queued = SerialPortNG1->CommStateInQueue();
+        if (clock_->NowMs() >=
+            ReplyEndMs(*SerialPortNG1, start, timeout, received, queued, maxReply))
+            return false;
     }
+}
+
+std::int64_t TDMPen::ReplyEndMs(const TSerialPortNG& port, std::int64_t start,
+                                std::int64_t timeoutMs, std::int32_t received, std::int64_t queued,
+                                std::int32_t maxReply) {
+    const std::int64_t held = std::clamp<std::int64_t>(queued, 0, maxReply);
+    const std::int64_t came = std::min<std::int64_t>(std::int64_t{received} + held, maxReply);
+    return start + timeoutMs + LineTimeMs(port, came) + HandOverMs(port, held);
 }
 
 bool TDMPen::WakeUpPen() {
@@ -212,9 +231,7 @@ bool TDMPen::LookForPen() {
     // serial component waits for before it hands the bytes over.
     const TSerialPortNG& port = *SerialPortNG1;
     const std::int32_t frame = pen::MaxReplyLength(pen::ReplyLayout::WakeUp, 0);
-    const std::int64_t end = clock_->NowMs() + LineTimeMs(port, frame) +
-                             std::int64_t{frame} * port.RTOCharDelayTime() / 1000 +
-                             port.RTOExtraDelayTime();
+    const std::int64_t end = clock_->NowMs() + LineTimeMs(port, frame) + HandOverMs(port, frame);
     // Looked at as often as bytes can arrive, so the look ends with its reply.
     const std::int32_t step = std::max<std::int32_t>(1, LineTimeMs(*SerialPortNG1, 1));
     while (clock_->NowMs() < end) {

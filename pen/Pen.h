@@ -169,6 +169,18 @@ class TDMPen {
     // The running exchange must end: stopped, or the port gone.
     bool Interrupted() const { return stopped_ || portLost_; }
     void PortError(std::uint32_t place, std::uint32_t code);
+
+  public:
+    // When a command that started at `start` gives up, with `received` bytes
+    // of its reply taken and `queued` still waiting in the serial component:
+    // Timeout after the start, plus the time on the line of every byte that
+    // came (up to `maxReply`), plus the time the component holds the queued
+    // ones back before it hands them over.
+    static std::int64_t ReplyEndMs(const TSerialPortNG& port, std::int64_t start,
+                                   std::int64_t timeoutMs, std::int32_t received,
+                                   std::int64_t queued, std::int32_t maxReply);
+
+  private:
     // blocks: the most blocks the reply can hold, which bounds its length.
     bool Exchange(pen::ReplyLayout layout, std::int32_t frameLength, bool resendEachCycle,
                   std::int32_t blocks = 0);

@@ -14,6 +14,8 @@ packages=(
   # heap can lie where Windows' shared page must go ("failed to map the shared
   # user data", exit status 1, shown only with WINEDEBUG=err+all).
   wine64-preloader
+  # The installer: made with wixl, its tables checked with msitools.
+  wixl msitools
 )
 
 missing=()

@@ -37,6 +37,35 @@ check_release() {
     return 1
   fi
   echo "$zip: $(stat -c %s "$zip") bytes; Stylorix.exe $(stat -c %s "${exe[0]}") bytes"
+  check_msi "${zip%.zip}.msi"
+}
+
+# The installer beside the zip: its tables list the files, the Start-menu
+# shortcut, the version of the top CMakeLists and the one upgrade code.
+check_msi() {
+  local msi=$1 version upgrade_code=ACAFBBA4-E07C-492F-872B-AE5E4BCC0132 bad=()
+  [ -f "$msi" ] || { echo "no installer $msi beside the zip"; return 1; }
+  version=$(sed -n 's/^project(Stylorix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  local property file shortcut upgrade registry
+  property=$(msiinfo export "$msi" Property)
+  file=$(msiinfo export "$msi" File)
+  shortcut=$(msiinfo export "$msi" Shortcut)
+  upgrade=$(msiinfo export "$msi" Upgrade)
+  registry=$(msiinfo export "$msi" Registry)
+  grep -qP "^ProductVersion\t${version//./\\.}\r?$" <<<"$property" || bad+=("ProductVersion")
+  grep -qP "^UpgradeCode\t\{$upgrade_code\}" <<<"$property" || bad+=("UpgradeCode")
+  grep -qP "^ARPPRODUCTICON\t" <<<"$property" || bad+=("ARPPRODUCTICON")
+  grep -qP "^StylorixExe\t\w+\tStylorix.exe\t" <<<"$file" || bad+=("File Stylorix.exe")
+  grep -qP "\tLIESMICH.txt\t" <<<"$file" || bad+=("File LIESMICH.txt")
+  grep -qP "^\w+\tProgramMenuFolder\tStylorix Control\t\w+\t\[#StylorixExe\]\t\t" \
+    <<<"$shortcut" || bad+=("Shortcut")
+  grep -qP "^\{$upgrade_code\}\t" <<<"$upgrade" || bad+=("Upgrade")
+  grep -qP "\tStylorix Control\t\"\[#StylorixExe\]\"\t" <<<"$registry" || bad+=("Run value")
+  if [ ${#bad[@]} -gt 0 ]; then
+    echo "$msi: wrong or missing in its tables: ${bad[*]}"
+    return 1
+  fi
+  echo "$msi: $(stat -c %s "$msi") bytes, version $version"
 }
 
 failed=()

@@ -63,10 +63,12 @@ Point CentredWait(Size outer, Size panel) {
     return {outer.Width / 2 - panel.Width / 2, outer.Height / 2 - panel.Height / 2};
 }
 
-TFHaupt::TFHaupt(TDMPen& pen, HauptView& view, PortDetector detect)
-    : pen_(pen), view_(view), detect_(std::move(detect)) {
+TFHaupt::TFHaupt(TDMPen& pen, HauptView& view, PortDetector detect,
+                 std::unique_ptr<platform::AutoStart> autoStart)
+    : pen_(pen), view_(view), detect_(std::move(detect)), autoStart_(std::move(autoStart)) {
     if (!detect_)
         detect_ = [](std::span<portdetect::TDetectedPort> t) { portdetect::DetectComPorts(t); };
+    if (!autoStart_) autoStart_ = platform::OpenAutoStart();
 }
 
 void TFHaupt::Command(Ctl id, Notify what) {
@@ -119,6 +121,8 @@ void TFHaupt::Command(Ctl id, Notify what) {
             return CheckBAutoDownClick();
         case Ctl::CheckBArchiv:
             return CheckBArchivClick();
+        case Ctl::CheckBWinStart:
+            return CheckBWinStartClick();
         default:
             return;
     }
@@ -200,6 +204,7 @@ void TFHaupt::FormCreate() {
     SetCheckedAndClick(Ctl::CheckBMinTray, trayMin);
     SetCheckedAndClick(Ctl::CheckBAutoDown, trayAuto);
     SetCheckedAndClick(Ctl::CheckBStartMin, startMin);
+    ShowWinStart();
 
     view_.ClearRows();
     ShowParam(0);  // empties Memo2 too
@@ -353,6 +358,37 @@ void TFHaupt::CheckBAutoDownClick() {
 }
 void TFHaupt::CheckBArchivClick() {
     Einstell.Archiv = view_.Checked(Ctl::CheckBArchiv);
+}
+
+void TFHaupt::ShowWinStart() {
+    const platform::RunValue value = autoStart_->Read();
+    view_.SetChecked(Ctl::CheckBWinStart,
+                     value.state == platform::RunValue::State::Present &&
+                         platform::NamesProgram(value.Command, pen_.VersionResource1->FileName()));
+}
+
+void TFHaupt::CheckBWinStartClick() {
+    const std::string program = pen_.VersionResource1->FileName();
+    std::optional<platform::RunFailure> failed;
+    const bool checked = view_.Checked(Ctl::CheckBWinStart);
+    if (checked) {
+        // Also over a value that starts another copy: from now on this one.
+        failed = autoStart_->Write(platform::RunCommand(program));
+    } else {
+        // Only a value that starts this copy is this box's to remove.
+        const platform::RunValue value = autoStart_->Read();
+        if (value.state != platform::RunValue::State::Present ||
+            platform::NamesProgram(value.Command, program))
+            failed = autoStart_->Remove();
+    }
+    if (failed) {
+        std::string text = std::string("Der Wert \"") + platform::kRunValueName + "\" unter\r" +
+                           platform::kRunKeyShown + "\rkonnte nicht " +
+                           (checked ? "geschrieben" : "entfernt") + " werden:\r" + failed->Reason;
+        if (failed->Error != 0) text += " (Code " + std::to_string(failed->Error) + ")";
+        Box(BoxKind::Error, text);
+    }
+    ShowWinStart();
 }
 
 }  // namespace ui

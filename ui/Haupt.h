@@ -11,12 +11,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "AutoStart.h"
 #include "HauptView.h"
 #include "ParamSheet.h"
 #include "unitportdetect.h"
@@ -57,8 +59,10 @@ class TFHaupt {
     // Fills a table of kChooserPorts entries with the machine's ports.
     using PortDetector = std::function<void(std::span<portdetect::TDetectedPort>)>;
 
-    // The detector defaults to the platform's port discovery.
-    TFHaupt(TDMPen& pen, HauptView& view, PortDetector detect = {});
+    // The detector defaults to the platform's port discovery, the log-on
+    // start to the platform's Run value.
+    TFHaupt(TDMPen& pen, HauptView& view, PortDetector detect = {},
+            std::unique_ptr<platform::AutoStart> autoStart = {});
     TFHaupt(const TFHaupt&) = delete;
     TFHaupt& operator=(const TFHaupt&) = delete;
     // Waits for a forward that still runs.
@@ -91,6 +95,11 @@ class TFHaupt {
     void CheckBStartMinClick();
     void CheckBAutoDownClick();
     void CheckBArchivClick();
+    // "mit Windows starten": writes or removes the Run value, then shows what
+    // it says.
+    void CheckBWinStartClick();
+    // The box as the Run value says: checked only when it starts this copy.
+    void ShowWinStart();
     // A serial device came or went: the chooser follows, Comport stays.
     void DeviceChange();
     // Windows ends (log-off, shut-down): whether the window agrees, and then
@@ -232,6 +241,7 @@ class TFHaupt {
     TDMPen& pen_;
     HauptView& view_;
     PortDetector detect_;
+    std::unique_ptr<platform::AutoStart> autoStart_;
     std::vector<std::string> portEntries_;  // the chooser's entries, in its order
     bool busy_ = false;
     bool closePending_ = false;  // closing waits until the running exchange ends

@@ -60,6 +60,7 @@ namespace ui {
     X(CheckBMinTray, 322)            \
     X(CheckBStartMin, 323)           \
     X(CheckBAutoDown, 324)           \
+    X(CheckBWinStart, 327)           \
     /* "Barcodes" */                 \
     X(ListView1, 400)                \
     /* "Parameter" */                \

@@ -43,6 +43,8 @@ void TFHaupt::HideToTray() {
 void TFHaupt::ShowFromTray() {
     // A running read goes on to its end; then the port is closed as always.
     WatchStop();
+    // The Run value may have changed while hidden (an uninstall, another copy).
+    ShowWinStart();
     view_.ShowNormal();
     if (Einstell.TrayAuto) IconAendern(kIconOff);
 }

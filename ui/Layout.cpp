@@ -81,6 +81,7 @@ std::vector<LayoutItem> MakeLayout() {
          C::GHintergrund,
          "automatischer Barcode-Download, wenn im Tray",
          {16, 72, 337, 17}},
+        {Check, C::CheckBWinStart, C::GHintergrund, "mit Windows starten", {288, 24, 257, 17}},
 
         // "Barcodes"
         {List, C::ListView1, C::TSBarcodes, "", {0, 0, 581, 449}},

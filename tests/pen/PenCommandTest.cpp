@@ -203,6 +203,29 @@ TEST_F(Command, EndlessLineEndsAfterTheLongestReply) {
     }
 }
 
+// A reply that reaches the port faster than the line carries it waits in the
+// serial component for its time on the line (4.5 ms a byte plus 10 ms here)
+// before the pen sees it: a short time-out must not end the command first.
+// 2400 baud, odd parity: 11 bits, 4.58 ms a byte.
+TEST_F(Command, BytesHeldByThePortCountAsCome) {
+    const TSerialPortNG& port = *pen->SerialPortNG1;
+    struct Case {
+        const char* what;
+        std::int32_t received;
+        std::int64_t queued;
+        std::int64_t end;
+    } cases[] = {
+        {"nothing", 0, 0, 2000},
+        {"taken", 1000, 0, 2000 + 4583},
+        {"a burst held back", 0, 1000, 2000 + 4583 + 4510},
+        {"part taken, part held", 600, 400, 2000 + 4583 + 1810},
+        {"more held than the longest reply", 0, 5000, 2000 + 4583 + 4510},
+        {"more than the longest reply in all", 800, 400, 2000 + 4583 + 1810},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TDMPen::ReplyEndMs(port, 0, 2000, c.received, c.queued, 1000), c.end) << c.what;
+}
+
 TEST_F(Command, WakeUpCollectsEverythingSinceItsStart) {
     Einstell.Timeout = 10;
     const Bytes reply =

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AutoStart.h"
 #include "FakeView.h"
 #include "Haupt.h"
 #include "Pen.h"
@@ -25,11 +26,18 @@ class HauptFixture : public ::testing::Test {
         auto owned = std::make_unique<platform::MemoryStore>();
         store = owned.get();
         pen = std::make_unique<TDMPen>(std::move(owned));
+        // Naming a file reads its version, so the version comes after.
+        pen->VersionResource1->SetFileName(kProgram);
         pen->VersionResource1->VersionInfo().SetFileVersion("0.0.1.43");
-        form = std::make_unique<TFHaupt>(*pen, view, [this](auto table) {
-            ++detections;
-            for (const auto& [index, name] : ports) table[std::size_t(index)].Name = name;
-        });
+        auto fakeStart = std::make_unique<platform::FakeAutoStart>();
+        autoStart = fakeStart.get();
+        form = std::make_unique<TFHaupt>(
+            *pen, view,
+            [this](auto table) {
+                ++detections;
+                for (const auto& [index, name] : ports) table[std::size_t(index)].Name = name;
+            },
+            std::move(fakeStart));
     }
     ~HauptFixture() override { ResetCPVars(); }
 
@@ -51,7 +59,11 @@ class HauptFixture : public ::testing::Test {
         form->Command(id, Notify::Click);
     }
 
+    // Where the program runs from, as the Run value should name it.
+    static constexpr const char* kProgram = "C:\\Users\\Jörg\\Stylorix\\Stylorix.exe";
+
     platform::MemoryStore* store;
+    platform::FakeAutoStart* autoStart;
     std::unique_ptr<TDMPen> pen;
     FakeView view;
     // Port table entries the detection reports: index (COM number - 1), name.

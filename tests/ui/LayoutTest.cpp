@@ -112,6 +112,7 @@ TEST(Layout, CaptionsAsShown) {
         {Ctl::CheckBMinTray, "in Tray minimieren"},
         {Ctl::CheckBStartMin, "minimiert starten"},
         {Ctl::CheckBAutoDown, "automatischer Barcode-Download, wenn im Tray"},
+        {Ctl::CheckBWinStart, "mit Windows starten"},
         {Ctl::LDevID, "Geräte-ID"},
         {Ctl::LCodes, "Codes im Speicher"},
         {Ctl::LLoud, "Lautstärke"},

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,8 +104,9 @@ using Commands = std::map<std::string, Command>;
 DWORD Bound(const Args& a, std::size_t at);
 
 // The commands by concern.
-Commands WindowCommands();  // the window and its controls
-Commands ListCommands();    // the barcode list, with the mouse
-Commands BoxCommands();     // boxes, the notification icon and menu, file dialog, clipboard
+Commands WindowCommands();    // the window and its controls
+Commands ListCommands();      // the barcode list, with the mouse
+Commands BoxCommands();       // boxes, the notification icon and menu, file dialog, clipboard
+Commands RegistryCommands();  // the user's registry
 
 }  // namespace uidriver

@@ -9,7 +9,8 @@
 // A control is given by its name (e.g. ESearch1) or its window id. The
 // commands by concern: WindowCommands.cpp (the window and its controls),
 // ListCommands.cpp (the barcode list), BoxCommands.cpp (boxes, notification
-// icon and menu, file dialog, clipboard); what they share is in Window.cpp.
+// icon and menu, file dialog, clipboard), RegistryCommands.cpp (key access);
+// what they share is in Window.cpp.
 
 #include <fcntl.h>
 #include <io.h>
@@ -26,6 +27,7 @@ const uidriver::Commands& AllCommands() {
         uidriver::Commands commands = uidriver::WindowCommands();
         commands.merge(uidriver::ListCommands());
         commands.merge(uidriver::BoxCommands());
+        commands.merge(uidriver::RegistryCommands());
         return commands;
     }();
     return all;

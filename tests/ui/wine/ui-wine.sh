@@ -286,5 +286,61 @@ case_hung_first() {
   ui_close
 }
 
+# "mit Windows starten": the Run value written and removed by the box, the
+# box showing the value as it finds it, and a key that cannot be written.
+run_key='Software\Microsoft\Windows\CurrentVersion\Run'
+run_value() {
+  wine reg query "HKCU\\$run_key" /v 'Stylorix Control' 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *Stylorix Control *REG_SZ *//p'
+}
+run_value_gone() {
+  wine "$DRIVER" key-writes "$run_key" allow >/dev/null 2>&1 || true
+  wine reg delete "HKCU\\$run_key" /v 'Stylorix Control' /f >/dev/null 2>&1 || true
+}
+case_win_start() {
+  settings
+  run_value_gone
+  # Left behind, the value would start the program in every later session.
+  trap 'run_value_gone; ui_wine_down' EXIT
+  local program
+  program=$(winepath -w "$PROGRAM" 2>/dev/null)
+  ui_open
+  expect "mit Windows starten" text CheckBWinStart
+  expect "0" checked CheckBWinStart
+  drv click CheckBWinStart
+  expect "1" checked CheckBWinStart
+  [ "$(run_value)" = "\"$program\"" ] || ui_fail "Run value: [$(run_value)]"
+  drv click CheckBWinStart
+  expect "0" checked CheckBWinStart
+  [ -z "$(run_value)" ] || ui_fail "Run value left: [$(run_value)]"
+  ui_close
+
+  # Another copy's value shows unchecked. Its key locked, checking gives the
+  # error box with the key and the reason, and the box shows the truth.
+  wine reg add "HKCU\\$run_key" /v 'Stylorix Control' /d '"C:\Tools\Stylorix.exe"' /f >/dev/null 2>&1
+  ui_open
+  expect "0" checked CheckBWinStart
+  drv key-writes "$run_key" deny
+  drv click CheckBWinStart
+  local box
+  box=$(drv box) || true
+  drv key-writes "$run_key" allow
+  case "$box" in
+    $'Fehler\nDer Wert "Stylorix Control" unter\rHKEY_CURRENT_USER\\'"$run_key"$'\rkonnte nicht geschrieben werden:\r'*'(Code 5)'$'\nOK') ;;
+    *) ui_fail "box: [$box]" ;;
+  esac
+  drv press OK
+  expect "0" checked CheckBWinStart
+  [ "$(run_value)" = '"C:\Tools\Stylorix.exe"' ] || ui_fail "Run value: [$(run_value)]"
+  ui_close
+
+  # The same path in other letters and slashes, unquoted, shows checked.
+  wine reg add "HKCU\\$run_key" /v 'Stylorix Control' /d "$(tr 'a-z\\' 'A-Z/' <<<"$program")" /f \
+    >/dev/null 2>&1
+  ui_open
+  expect "1" checked CheckBWinStart
+  ui_close
+}
+
 "case_${ui_case//-/_}"
 echo "PASS [$ui_case]"
