@@ -22,8 +22,11 @@ struct TEinstell {
     bool TrayMin = false;
     bool TrayAuto = false;
     bool StartMin = false;
-    bool Archiv = false;       // every code read goes to the archive before the pen may be cleared
-    std::string ArchivOrdner;  // the shared folder the archive is forwarded to; empty: none
+    bool Archiv = false;    // every code read goes to the archive before the pen may be cleared
+    bool Tastatur = false;  // the watch types what it read into the program in front
+    std::string TastaturVorlage;     // what is typed for each code
+    std::int32_t TastaturPause = 0;  // milliseconds between two typed characters
+    std::string ArchivOrdner;        // a shared folder the archive is forwarded to; empty: none
 };
 
 struct TCodes {

@@ -45,6 +45,10 @@ inline constexpr const char* kDefaultURL = "https://www.google.com/search?q=%s";
 // less every longer read would fail.
 inline constexpr std::int32_t kMinTimeout = 1;
 inline constexpr std::int32_t kMaxTimeout = 99;
+// Milliseconds between two typed characters, for programs that drop keys
+// typed too fast.
+inline constexpr std::int32_t kMaxTastaturPause = 200;
+inline constexpr const char* kDefaultTastaturVorlage = "%s{ENTER}";
 
 // How long a command waits between two looks at the reply, in milliseconds.
 // The pen's reply rhythm is built around it.

@@ -9,6 +9,7 @@ TEinstell DefaultEinstell() {
     d.Timeout = 10;
     d.URL = kDefaultURL;
     d.Archiv = true;
+    d.TastaturVorlage = kDefaultTastaturVorlage;
     return d;
 }
 
@@ -29,6 +30,11 @@ void TDMPen::IniLes() {
     Einstell.TrayAuto = ini.ReadBool(s, "TrayAuto", d.TrayAuto);
     Einstell.StartMin = ini.ReadBool(s, "StartMin", d.StartMin);
     Einstell.Archiv = ini.ReadBool(s, "Archiv", d.Archiv);
+    Einstell.Tastatur = ini.ReadBool(s, "Tastatur", d.Tastatur);
+    Einstell.TastaturVorlage = ini.ReadString(s, "TastaturVorlage", d.TastaturVorlage);
+    Einstell.TastaturPause = ini.ReadInteger(s, "TastaturPause", d.TastaturPause);
+    if (Einstell.TastaturPause < 0 || Einstell.TastaturPause > kMaxTastaturPause)
+        Einstell.TastaturPause = d.TastaturPause;
     Einstell.ArchivOrdner = ini.ReadString(s, "ArchivOrdner", d.ArchivOrdner);
 }
 
@@ -46,6 +52,9 @@ void TDMPen::IniSchreib() {
     ini.WriteBool(s, "TrayAuto", Einstell.TrayAuto);
     ini.WriteBool(s, "StartMin", Einstell.StartMin);
     ini.WriteBool(s, "Archiv", Einstell.Archiv);
+    ini.WriteBool(s, "Tastatur", Einstell.Tastatur);
+    ini.WriteString(s, "TastaturVorlage", Einstell.TastaturVorlage);
+    ini.WriteInteger(s, "TastaturPause", Einstell.TastaturPause);
     ini.WriteString(s, "ArchivOrdner", Einstell.ArchivOrdner);
     ini.Close();
 }

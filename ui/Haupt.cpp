@@ -78,9 +78,17 @@ void TFHaupt::Command(Ctl id, Notify what) {
                 return ComboBPortChange();
             case Ctl::SpinETimeout:
                 return SpinETimeoutChange();
+            case Ctl::SpinETastPause:
+                return SpinETastPauseChange();
+            case Ctl::EArchivOrdner:
+                return EArchivOrdnerChange();
             default:
                 return;
         }
+    }
+    if (what == Notify::Leave) {
+        if (id == Ctl::ETastVorlage) ETastVorlageExit();
+        return;
     }
     switch (id) {
         case Ctl::BDownload:
@@ -123,6 +131,12 @@ void TFHaupt::Command(Ctl id, Notify what) {
             return CheckBArchivClick();
         case Ctl::CheckBWinStart:
             return CheckBWinStartClick();
+        case Ctl::CheckBTastatur:
+            return CheckBTastaturClick();
+        case Ctl::BArchivOrdner:
+            return BArchivOrdnerClick();
+        case Ctl::BEintippen:
+            return BEintippenClick();
         default:
             return;
     }
@@ -205,6 +219,13 @@ void TFHaupt::FormCreate() {
     SetCheckedAndClick(Ctl::CheckBAutoDown, trayAuto);
     SetCheckedAndClick(Ctl::CheckBStartMin, startMin);
     ShowWinStart();
+    SetCheckedAndClick(Ctl::CheckBTastatur, Einstell.Tastatur);
+    view_.SetText(Ctl::ETastVorlage, Einstell.TastaturVorlage);
+    const LayoutItem& pause = Item(Ctl::SpinETastPause);
+    view_.SetText(Ctl::SpinETastPause,
+                  std::to_string(std::clamp(Einstell.TastaturPause, pause.low, pause.high)));
+    SpinETastPauseChange();
+    view_.SetText(Ctl::EArchivOrdner, Einstell.ArchivOrdner);
 
     view_.ClearRows();
     ShowParam(0);  // empties Memo2 too
@@ -224,6 +245,7 @@ bool TFHaupt::FormCloseQuery() {
     SpinETimeoutChange();
     Einstell.URL = view_.Text(Ctl::ESearch1);
     Einstell.URL2 = view_.Text(Ctl::ESearch2);
+    TakeTemplate();
     try {
         pen_.IniSchreib();
     } catch (const std::exception& e) {
@@ -259,6 +281,7 @@ void TFHaupt::EndSession() {
     SpinETimeoutChange();
     Einstell.URL = view_.Text(Ctl::ESearch1);
     Einstell.URL2 = view_.Text(Ctl::ESearch2);
+    TakeTemplate();
     try {
         pen_.IniSchreib();
     } catch (const std::exception&) {

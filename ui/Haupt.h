@@ -20,6 +20,7 @@
 
 #include "AutoStart.h"
 #include "HauptView.h"
+#include "Keyboard.h"
 #include "ParamSheet.h"
 #include "unitportdetect.h"
 
@@ -52,7 +53,8 @@ inline constexpr const char* kAllForwarded = "alles übertragen";
 inline constexpr std::uint8_t kIconOff = 0, kIconGreen = 1, kIconYellow = 2, kIconRed = 3;
 
 // What a control reports to the presenter.
-enum class Notify { Click, Change };
+// Leave: the keyboard focus left an edit field.
+enum class Notify { Click, Change, Leave };
 
 class TFHaupt {
   public:
@@ -167,7 +169,21 @@ class TFHaupt {
     // result comes back through the main thread's hand-over.
     bool Forwarding() const { return forwarding_; }
 
-    // An exchange with the pen is running (its waits keep the window alive).
+    // --- the page "Weitergabe" and typing (HauptTyping.cpp)
+    // Typing goes through this keyboard instead of the system's.
+    void UseKeyboard(platform::Keyboard& keyboard) { keyboard_ = &keyboard; }
+    void CheckBTastaturClick();
+    // The template is taken when the field is left, and only when valid.
+    void ETastVorlageExit();
+    void SpinETastPauseChange();
+    void EArchivOrdnerChange();
+    void BArchivOrdnerClick();
+    // "Eintippen" and Ctrl+T in the list: the selected rows, or all, typed
+    // into the other program's window that was active last.
+    void BEintippenClick();
+
+    // An exchange with the pen, or typing, is running (its waits keep the
+    // window alive).
     bool Busy() const { return busy_; }
 
   private:
@@ -236,6 +252,14 @@ class TFHaupt {
     // HauptList.cpp: the parameter page as sheet_ holds it.
     void ShowSheet();
     void Status(const std::string& text);  // the status bar's first panel
+    // HauptTyping.cpp: the codes of the watch's read, typed into the window in
+    // front once the read is over; what came of it is added to the balloon.
+    void TypeAfterWatch();
+    // Types typeCodes_ into typeTarget_, as an exchange: counts typed_.
+    void TypeCodes();
+    // A valid template still in its field (the window closes before it was
+    // left) becomes the setting.
+    void TakeTemplate();
     void EnableCommands(bool enabled);
 
     TDMPen& pen_;
@@ -277,6 +301,15 @@ class TFHaupt {
     bool forwardAgain_ = false;   // a read came while it ran: once more
     bool forwardClosed_ = false;  // the window is gone: no more forwards, nothing shown
     std::thread forwardThread_;
+    // Typing.
+    std::unique_ptr<platform::Keyboard> systemKeyboard_ = platform::SystemKeyboard();
+    platform::Keyboard* keyboard_ = systemKeyboard_.get();
+    std::vector<std::string> typeCodes_;  // as the list shows them
+    platform::WindowRef typeTarget_ = 0;
+    std::size_t typed_ = 0;
+    std::string
+        watchTyping_;  // the watch's read was archived: why its codes are not typed, or empty
+    bool watchTypes_ = false;  // the watch's read brought codes to type
 };
 
 // The port chooser's rules, free of the view.

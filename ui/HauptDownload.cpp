@@ -12,8 +12,8 @@ namespace {
 constexpr std::int32_t kSettleMs = 500;  // the station's lines settle after opening
 
 // The commands that talk to the pen or change the code list.
-constexpr Ctl kCommands[] = {Ctl::BDownload, Ctl::BUpload, Ctl::BClear,
-                             Ctl::BLoad,     Ctl::BSave,   Ctl::BClip};
+constexpr Ctl kCommands[] = {Ctl::BDownload, Ctl::BUpload, Ctl::BClear,    Ctl::BLoad,
+                             Ctl::BSave,     Ctl::BClip,   Ctl::BEintippen};
 
 // "1 Code blieb", "30 Codes blieben": the codes a read could not keep.
 std::string CodesLeftText(const PenClearCheck& check) {
@@ -287,6 +287,14 @@ void TFHaupt::ReadAwakePen(const DownloadChoice& choice) {
         // Codes that could not be archived or stayed in the pen, and a delete
         // the pen did not confirm, are failures, told as such.
         failureTip_ = FailureTip(check, deleteFailed);
+        // The watch types what it read once the read is over, and only codes
+        // that are safe in the archive.
+        if (automatic_ && Einstell.Tastatur && check.read > 0) {
+            watchTypes_ = true;
+            watchTyping_ = check.archiveError.empty()
+                               ? ""
+                               : "Die Barcodes wurden nicht eingetippt: sie sind nicht im Archiv.";
+        }
         Finish("Download komplett", failureTip_.empty() ? BoxKind::Plain : BoxKind::Warning,
                (automatic_ ? std::to_string(check.read) + " Barcodes gelesen."
                            : "Download erfolgt, " + std::to_string(check.read) + " Codes im Pen.") +

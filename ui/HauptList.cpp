@@ -21,7 +21,8 @@ void TFHaupt::ShowCodes() {
     for (std::int32_t i = 1; i <= CodeCount; ++i) {
         const TCodes& code = Codes[i];
         // Codes loaded from a file without symbologies have no type to name.
-        rows.push_back({ByteText(code.Code), "0x" + HexByte(code.Symbology),
+        // A control byte shows as its picture, as it is typed.
+        rows.push_back({ControlPictures(ByteText(code.Code)), "0x" + HexByte(code.Symbology),
                         codesUntyped_ ? "" : SymbologyName(code.Symbology), "OK", ""});
     }
     view_.AddRows(rows);

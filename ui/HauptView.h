@@ -32,6 +32,7 @@ namespace ui {
     X(TSBarcodes, 202)               \
     X(TSHeader, 203)                 \
     X(TabSAbout, 204)                \
+    X(TSWeitergabe, 205)             \
     /* "Einstellungen" */            \
     X(GLesestation, 300)             \
     X(LAnschluss, 301)               \
@@ -63,6 +64,7 @@ namespace ui {
     X(CheckBWinStart, 327)           \
     /* "Barcodes" */                 \
     X(ListView1, 400)                \
+    X(BEintippen, 401)               \
     /* "Parameter" */                \
     X(GInfo, 500)                    \
     X(LProto, 501)                   \
@@ -90,9 +92,19 @@ namespace ui {
     X(LX100ms, 523)                  \
     X(LGreenLed, 524)                \
     X(ComboBox2, 525)                \
+    /* "Weitergabe" */               \
+    X(GTastatur, 800)                \
+    X(CheckBTastatur, 801)           \
+    X(LTastVorlage, 802)             \
+    X(ETastVorlage, 803)             \
+    X(LTastPause, 804)               \
+    X(SpinETastPause, 805)           \
+    X(GArchivOrdner, 810)            \
+    X(EArchivOrdner, 811)            \
+    X(BArchivOrdner, 812)            \
+    X(LArchivState, 813)             \
     /* "Über..." */                 \
     X(Memo1, 600)                    \
-    X(LArchivState, 813)             \
     /* window-wide */                \
     X(PInsert, 700)                  \
     X(StatusBar1, 701)
@@ -103,7 +115,7 @@ enum class Ctl : int {
 #undef STYLORIX_CONTROL_ENUM
 };
 
-enum class Page { Einstellungen = 0, Barcodes = 1, Parameter = 2, About = 3 };
+enum class Page { Einstellungen = 0, Barcodes = 1, Parameter = 2, Weitergabe = 3, About = 4 };
 
 // Sizes and positions in 96-DPI pixels; the view scales them.
 struct Size {
@@ -221,6 +233,7 @@ class HauptView {
     // The row whose icon, label or state icon lies under the mouse cursor.
     virtual std::optional<int> RowAtCursor() = 0;
     virtual std::vector<int> SelectedRows() = 0;
+    virtual int RowCount() = 0;
 
     // --- the system
     // False when the clipboard could not be opened or filled.
@@ -228,6 +241,8 @@ class HauptView {
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> SaveDialog(const FileRequest& request) = 0;
     virtual std::optional<std::string> OpenDialog(const FileRequest& request) = 0;
+    // The system's folder chooser, opened at `initial`; nothing when cancelled.
+    virtual std::optional<std::string> FolderDialog(const std::string& initial) = 0;
     virtual void ShellOpen(const std::string& address) = 0;
     virtual AtomText GlobalAtomName(std::uint16_t atom) = 0;
 };

@@ -88,6 +88,7 @@ void TFHaupt::WatchTick() {
     // A look never overlaps an exchange, nor a look that runs already.
     if (!watching_ || busy_) return;
     reading_ = false;
+    watchTypes_ = false;
     told_.clear();
     failureTip_.clear();
     automatic_ = true;
@@ -97,6 +98,7 @@ void TFHaupt::WatchTick() {
     } manual{automatic_};
     RunExchange(&TFHaupt::Look);
     if (!reading_) return;
+    if (watchTypes_) TypeAfterWatch();
     failedRead_ = toldKind_ != BoxKind::Plain;
     lastRead_ = failureTip_.empty() ? FirstLine(told_) : failureTip_;
     SetTip(lastRead_);

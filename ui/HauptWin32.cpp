@@ -316,6 +316,8 @@ void HauptWin32::OnCommand(int id, int code) {
         form.Safely([&] { form.Command(ctl, Notify::Click); });
     } else if (code == EN_CHANGE || code == CBN_SELCHANGE) {
         form.Safely([&] { form.Command(ctl, Notify::Change); });
+    } else if (code == EN_KILLFOCUS) {
+        form.Safely([&] { form.Command(ctl, Notify::Leave); });
     }
 }
 

@@ -101,9 +101,11 @@ class HauptWin32 : public HauptView {
     std::string RowText(int row, int column) override;
     std::optional<int> RowAtCursor() override;
     std::vector<int> SelectedRows() override;
+    int RowCount() override;
     bool PutClipboardText(const std::string& text) override;
     std::optional<std::string> SaveDialog(const FileRequest& request) override;
     std::optional<std::string> OpenDialog(const FileRequest& request) override;
+    std::optional<std::string> FolderDialog(const std::string& initial) override;
     void ShellOpen(const std::string& address) override;
     AtomText GlobalAtomName(std::uint16_t atom) override;
 
@@ -161,7 +163,6 @@ class HauptWin32 : public HauptView {
     void SetUpList();
     LRESULT ListNotify(const NMHDR& hdr);
     void AddRow(const std::vector<std::string>& cells);
-    int RowCount();
 
     int Scale(int px) const { return MulDiv(px, int(dpi_), 96); }
     int Unscale(int px) const { return MulDiv(px, 96, int(dpi_)); }

@@ -29,6 +29,7 @@ std::vector<LayoutItem> MakeLayout() {
         {Page, C::TSSettings, C::PageControl1, "Einstellungen", {2, 22, 581, 449}},
         {Page, C::TSBarcodes, C::PageControl1, "Barcodes", {2, 22, 581, 449}},
         {Page, C::TSHeader, C::PageControl1, "Parameter", {2, 22, 581, 449}},
+        {Page, C::TSWeitergabe, C::PageControl1, "Weitergabe", {2, 22, 581, 449}},
         {Page, C::TabSAbout, C::PageControl1, "Über...", {2, 22, 581, 449}},
 
         // "Einstellungen"
@@ -84,7 +85,14 @@ std::vector<LayoutItem> MakeLayout() {
         {Check, C::CheckBWinStart, C::GHintergrund, "mit Windows starten", {288, 24, 257, 17}},
 
         // "Barcodes"
-        {List, C::ListView1, C::TSBarcodes, "", {0, 0, 581, 449}},
+        {List, C::ListView1, C::TSBarcodes, "", {0, 0, 581, 413}},
+        {Button,
+         C::BEintippen,
+         C::TSBarcodes,
+         "&Eintippen",
+         {476, 418, 97, 25},
+         Plain,
+         "Die gewählten Barcodes (oder alle) in das zuletzt aktive Programm eintippen (Strg+T)"},
 
         // "Parameter"
         {Group, C::GInfo, C::TSHeader, "Info", {8, 8, 193, 177}},
@@ -136,6 +144,28 @@ std::vector<LayoutItem> MakeLayout() {
          Plain,
          "",
          {"AUS", "250", "500", "750", "1000"}},
+
+        // "Weitergabe"
+        {Group, C::GTastatur, C::TSWeitergabe, "Tastatureingabe", {8, 8, 561, 113}},
+        {Check,
+         C::CheckBTastatur,
+         C::GTastatur,
+         "Barcodes nach dem Auslesen in das aktive Programm e&intippen",
+         {16, 24, 537, 17}},
+        {Label, C::LTastVorlage, C::GTastatur, "Vorlage", {16, 54, 153, 13}},
+        {Edit,
+         C::ETastVorlage,
+         C::GTastatur,
+         "",
+         {176, 50, 265, 21},
+         Plain,
+         "%s: der Barcode, %%: ein Prozentzeichen, {TAB} und {ENTER}: diese Tasten"},
+        {Label, C::LTastPause, C::GTastatur, "Pause je Zeichen (ms)", {16, 86, 153, 13}},
+        {Spin, C::SpinETastPause, C::GTastatur, "0", {176, 82, 57, 21}, Plain, "", {}, 0, 200},
+        {Group, C::GArchivOrdner, C::TSWeitergabe, "Archiv-Ordner", {8, 128, 561, 81}},
+        {Edit, C::EArchivOrdner, C::GArchivOrdner, "", {16, 24, 425, 21}},
+        {Button, C::BArchivOrdner, C::GArchivOrdner, "&Ordner...", {456, 22, 97, 25}},
+        {Label, C::LArchivState, C::GArchivOrdner, "", {16, 54, 537, 13}},
 
         // "Über..."
         {Memo, C::Memo1, C::TabSAbout, "", {8, 8, 565, 433}, ReadOnly | FixedPitch},

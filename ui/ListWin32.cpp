@@ -42,7 +42,8 @@ LRESULT HauptWin32::ListNotify(const NMHDR& hdr) {
             form.Safely([&] { form.ListView1DblClick(); });
             return 0;
         case LVN_KEYDOWN: {
-            // Ctrl+A selects every row, Ctrl+C copies the selected ones.
+            // Ctrl+A selects every row, Ctrl+C copies the selected ones, Ctrl+T
+            // types them into the program the user was in before.
             const auto& key = *reinterpret_cast<const NMLVKEYDOWN*>(&hdr);
             if (GetKeyState(VK_CONTROL) >= 0) return 0;
             if (key.wVKey == 'A') {
@@ -52,6 +53,8 @@ LRESULT HauptWin32::ListNotify(const NMHDR& hdr) {
                 SendMessageW(Hwnd(Ctl::ListView1), LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&all));
             } else if (key.wVKey == 'C') {
                 form.Safely([&] { form.ListView1CopySelection(); });
+            } else if (key.wVKey == 'T') {
+                form.Safely([&] { form.BEintippenClick(); });
             }
             return 0;
         }

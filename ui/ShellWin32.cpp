@@ -5,6 +5,7 @@
 
 #include <commdlg.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <cstring>
 #include <utility>
 
@@ -267,6 +268,35 @@ std::optional<std::string> HauptWin32::FileDialog(const FileRequest& request, bo
     if (!run || !run(&ofn)) return std::nullopt;
     file.resize(wcslen(file.c_str()));
     return platform::Narrow(file);
+}
+
+std::optional<std::string> HauptWin32::FolderDialog(const std::string& initial) {
+    auto* browse = platform::LateEntry<LateLibrary::Shell32, decltype(SHBrowseForFolderW)>(
+        "SHBrowseForFolderW");
+    auto* pathOf = platform::LateEntry<LateLibrary::Shell32, decltype(SHGetPathFromIDListW)>(
+        "SHGetPathFromIDListW");
+    auto* release =
+        platform::LateEntry<LateLibrary::Ole32, decltype(CoTaskMemFree)>("CoTaskMemFree");
+    if (!browse || !pathOf || !release) return std::nullopt;
+    const std::wstring start = platform::Widen(initial);
+    BROWSEINFOW info{};
+    info.hwndOwner = hwnd_;
+    info.lpszTitle = L"Archiv-Ordner wählen";
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    // The chooser opens at the folder the field names.
+    info.lpfn = [](HWND dialog, UINT msg, LPARAM, LPARAM data) -> int {
+        if (msg == BFFM_INITIALIZED && data) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+        return 0;
+    };
+    info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+    LPITEMIDLIST chosen = browse(&info);
+    if (!chosen) return std::nullopt;
+    std::wstring path(MAX_PATH, L'\0');
+    const bool ok = pathOf(chosen, path.data()) != FALSE;
+    release(chosen);
+    if (!ok) return std::nullopt;
+    path.resize(wcslen(path.c_str()));
+    return platform::Narrow(path);
 }
 
 void HauptWin32::ShellOpen(const std::string& address) {

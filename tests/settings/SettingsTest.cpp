@@ -43,6 +43,9 @@ TEST_F(Settings, FreshStoreGivesDefaultsAndLeavesOnlyTheMainKey) {
                  Einstell.StartMin);
     EXPECT_EQ(Einstell.ExpFormat, 0);
     EXPECT_TRUE(Einstell.Archiv);
+    EXPECT_FALSE(Einstell.Tastatur);
+    EXPECT_EQ(Einstell.TastaturVorlage, "%s{ENTER}");
+    EXPECT_EQ(Einstell.TastaturPause, 0);
     EXPECT_EQ(Einstell.ArchivOrdner, "");
     EXPECT_TRUE(store->OpenKey(kSettingsKey, false));
     EXPECT_FALSE(store->OpenKey(kSection, false));
@@ -74,21 +77,26 @@ TEST_F(Settings, WritesEveryValueInOrderWithItsKind) {
     Einstell.DownClip = true;
     Einstell.ExpFormat = 3;
     Einstell.StartMin = true;
-    Einstell.ArchivOrdner = "\\\\server\\scans\\Lager";
+    Einstell.Tastatur = true;
+    Einstell.TastaturVorlage = "%s{TAB}";
+    Einstell.TastaturPause = 200;
+    Einstell.ArchivOrdner = "\\\\server\\scans";
     pen->IniSchreib();
 
     auto names = store->ValueNames(kSection);
     EXPECT_EQ(names, (std::vector<std::string>{"Comport", "Timeout", "Download", "URL", "DownClip",
                                                "DownDel", "ExpFormat", "TrayMin", "TrayAuto",
-                                               "StartMin", "Archiv", "ArchivOrdner"}));
+                                               "StartMin", "Archiv", "Tastatur", "TastaturVorlage",
+                                               "TastaturPause", "ArchivOrdner"}));
     EXPECT_EQ(store->ReadValue(kSection, "Comport"), StoreValue::String("COM7"));
     EXPECT_EQ(store->ReadValue(kSection, "Timeout"), StoreValue::Integer(3));
     EXPECT_EQ(store->ReadValue(kSection, "ExpFormat"), StoreValue::Integer(3));
     EXPECT_EQ(store->ReadValue(kSection, "DownClip"), StoreValue::String("1"));
     EXPECT_EQ(store->ReadValue(kSection, "DownDel"), StoreValue::String("0"));
     EXPECT_EQ(store->ReadValue(kSection, "Archiv"), StoreValue::String("0"));
-    EXPECT_EQ(store->ReadValue(kSection, "ArchivOrdner"),
-              StoreValue::String("\\\\server\\scans\\Lager"));
+    EXPECT_EQ(store->ReadValue(kSection, "Tastatur"), StoreValue::String("1"));
+    EXPECT_EQ(store->ReadValue(kSection, "TastaturPause"), StoreValue::Integer(200));
+    EXPECT_EQ(store->ReadValue(kSection, "ArchivOrdner"), StoreValue::String("\\\\server\\scans"));
 
     Einstell = {};
     pen->IniLes();
@@ -99,7 +107,10 @@ TEST_F(Settings, WritesEveryValueInOrderWithItsKind) {
     EXPECT_TRUE(Einstell.StartMin);
     EXPECT_FALSE(Einstell.DownDel);
     EXPECT_TRUE(Einstell.URL2.empty());
-    EXPECT_EQ(Einstell.ArchivOrdner, "\\\\server\\scans\\Lager");
+    EXPECT_TRUE(Einstell.Tastatur);
+    EXPECT_EQ(Einstell.TastaturVorlage, "%s{TAB}");
+    EXPECT_EQ(Einstell.TastaturPause, 200);
+    EXPECT_EQ(Einstell.ArchivOrdner, "\\\\server\\scans");
 }
 
 TEST_F(Settings, IntegerStoredAsTextIsReadAndStaysText) {
@@ -129,6 +140,10 @@ TEST_F(Settings, ValueConversions) {
         {"DownDel", StoreValue::String("yes"), [] { return !Einstell.DownDel; }},
         {"TrayMin", StoreValue::Integer(0), [] { return !Einstell.TrayMin; }},
         {"Archiv", StoreValue::String("0"), [] { return !Einstell.Archiv; }},
+        // A pause outside 0 to 200 ms reads as none.
+        {"TastaturPause", StoreValue::Integer(201), [] { return Einstell.TastaturPause == 0; }},
+        {"TastaturPause", StoreValue::String("-1"), [] { return Einstell.TastaturPause == 0; }},
+        {"TastaturPause", StoreValue::String("50"), [] { return Einstell.TastaturPause == 50; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -56,6 +56,7 @@ struct FakeView : HauptView {
     std::string clipboard;
     std::vector<FileRequest> saveRequests;
     std::vector<FileRequest> openRequests;
+    std::vector<std::string> folderRequests;  // where each folder chooser opened
     std::vector<std::string> opened;
     std::vector<std::string> log;
 
@@ -68,6 +69,7 @@ struct FakeView : HauptView {
     bool clipboardFails = false;
     std::optional<std::string> saveAnswer;
     std::optional<std::string> openAnswer;
+    std::optional<std::string> folderAnswer;
     std::map<std::uint16_t, std::string> atoms;
 
     void SetText(Ctl id, const std::string& text) override {
@@ -156,6 +158,7 @@ struct FakeView : HauptView {
     }
     std::optional<int> RowAtCursor() override { return rowAtCursor; }
     std::vector<int> SelectedRows() override { return selected; }
+    int RowCount() override { return int(rows.size()); }
 
     bool PutClipboardText(const std::string& text) override {
         if (clipboardFails) return false;
@@ -169,6 +172,10 @@ struct FakeView : HauptView {
     std::optional<std::string> OpenDialog(const FileRequest& r) override {
         openRequests.push_back(r);
         return openAnswer;
+    }
+    std::optional<std::string> FolderDialog(const std::string& initial) override {
+        folderRequests.push_back(initial);
+        return folderAnswer;
     }
     void ShellOpen(const std::string& address) override { opened.push_back(address); }
     AtomText GlobalAtomName(std::uint16_t atom) override {

@@ -82,8 +82,8 @@ TEST(Layout, PagesInTheirOrder) {
     std::vector<std::string> pages;
     for (const LayoutItem& item : Layout())
         if (item.kind == Kind::Page) pages.push_back(item.caption);
-    EXPECT_EQ(pages,
-              (std::vector<std::string>{"Einstellungen", "Barcodes", "Parameter", "Über..."}));
+    EXPECT_EQ(pages, (std::vector<std::string>{"Einstellungen", "Barcodes", "Parameter",
+                                               "Weitergabe", "Über..."}));
 }
 
 TEST(Layout, CaptionsAsShown) {
@@ -117,6 +117,11 @@ TEST(Layout, CaptionsAsShown) {
         {Ctl::LCodes, "Codes im Speicher"},
         {Ctl::LLoud, "Lautstärke"},
         {Ctl::LX100ms, "x 100ms"},
+        {Ctl::BEintippen, "Eintippen"},
+        {Ctl::GTastatur, "Tastatureingabe"},
+        {Ctl::CheckBTastatur, "Barcodes nach dem Auslesen in das aktive Programm eintippen"},
+        {Ctl::GArchivOrdner, "Archiv-Ordner"},
+        {Ctl::BArchivOrdner, "Ordner..."},
     };
     for (const auto& [id, caption] : given) EXPECT_EQ(ShownCaption(Item(id).caption), caption);
     EXPECT_EQ(Item(Ctl::ESearch1).tip, "Enter URL here, use %s as placeholder for barcode!");

@@ -219,6 +219,16 @@ Commands WindowCommands() {
                   LPARAM(&n));
               Print(std::to_string(n));
           }}},
+        {"zorder",
+         {0, ": the visible top-level windows, front first: class, caption, foreground mark",
+          [](const Args&) {
+              HWND front = GetForegroundWindow();
+              for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+                  if (!IsWindowVisible(w)) continue;
+                  Print((w == front ? "*" : "") + platform::Narrow(ClassOf(w)) + "|" +
+                        platform::Narrow(WindowText(w)));
+              }
+          }}},
         {"caption", {0, ": the window's caption", [](const Args&) { Print(WindowText(Main())); }}},
         {"client",
          {0, ": client size WxH in pixels",

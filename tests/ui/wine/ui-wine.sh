@@ -19,7 +19,7 @@ case_window() {
   expect "Stylorix Control - Version 0.0.1.43" wait
   expect "745x507" client
   expect "caption sysmenu minimize" frame
-  expect $'Einstellungen\n*Barcodes\nParameter\nÜber...' tabs PageControl1
+  expect $'Einstellungen\n*Barcodes\nParameter\nWeitergabe\nÜber...' tabs PageControl1
   expect "200 400 450" parts
   expect "0" visible PInsert
   expect "" status 0
@@ -47,12 +47,17 @@ CheckBAutoDown=automatischer Barcode-Download, wenn im Tray
 CheckBArchiv=Downloads im Archiv sichern
 BArchiv=&Archiv...
 LStatus=Status
+BEintippen=&Eintippen
+GTastatur=Tastatureingabe
+CheckBTastatur=Barcodes nach dem Auslesen in das aktive Programm e&intippen
+GArchivOrdner=Archiv-Ordner
+BArchivOrdner=&Ordner...
 CAPTIONS
   expect "1" checked RadioBBarcodes
   expect "0" checked RadioBHeader
   expect "1" visible ListView1      # the barcode list: its page is the active one
   drv tab PageControl1 0 >/dev/null
-  expect $'*Einstellungen\nBarcodes\nParameter\nÜber...' tabs PageControl1
+  expect $'*Einstellungen\nBarcodes\nParameter\nWeitergabe\nÜber...' tabs PageControl1
   expect "1" visible SpinETimeout
   expect "0" visible ListView1
   ui_close
@@ -70,10 +75,10 @@ case_keys() {
   expect "1" checked RadioBHeader
   expect "0" checked RadioBBarcodes
   drv keys ctrl+tab          # next page
-  expect $'Einstellungen\nBarcodes\n*Parameter\nÜber...' tabs PageControl1
+  expect $'Einstellungen\nBarcodes\n*Parameter\nWeitergabe\nÜber...' tabs PageControl1
   expect "1" visible Memo2
   drv keys ctrl+shift+tab
-  expect $'Einstellungen\n*Barcodes\nParameter\nÜber...' tabs PageControl1
+  expect $'Einstellungen\n*Barcodes\nParameter\nWeitergabe\nÜber...' tabs PageControl1
   ui_close
 }
 
@@ -124,6 +129,47 @@ case_settings() {
   [ "$(stored DownDel)" = 1 ] || ui_fail "DownDel stored as $(stored DownDel)"
   [ "$(stored URL)" = 'https://example.net/?s=%s' ] || ui_fail "URL stored as $(stored URL)"
   [ -z "$(stored URL2)" ] || ui_fail "URL2 stored"
+}
+
+# The page "Weitergabe": its settings, and a template refused when its
+# field is left.
+case_weitergabe() {
+  settings Tastatur REG_SZ 1 TastaturPause REG_DWORD 30 ArchivOrdner REG_SZ 'C:\scans'
+  ui_open
+  drv tab PageControl1 3 >/dev/null
+  expect $'Einstellungen\nBarcodes\nParameter\n*Weitergabe\nÜber...' tabs PageControl1
+  expect "1" checked CheckBTastatur
+  expect "%s{ENTER}" text ETastVorlage
+  expect "30" text SpinETastPause
+  expect 'C:\scans' text EArchivOrdner
+  drv keys alt+i             # the check box's mnemonic: it goes off
+  expect "0" checked CheckBTastatur
+  drv keys tab
+  expect "ETastVorlage" focus
+  drv settext ETastVorlage '%s{F5}'
+  drv keys tab               # on to the pause: the template is checked
+  local got
+  got=$(drv box 10000) || ui_fail "no box for the template"
+  case "$got" in
+    $'Fehler\nDie Vorlage "%s{F5}" enthält "{F5}".'*) ;;
+    *) ui_fail "box: [$got]" ;;
+  esac
+  drv press OK
+  ui_sync
+  drv keys shift+tab
+  expect "ETastVorlage" focus
+  drv settext ETastVorlage '%s{TAB}'
+  drv keys tab
+  expect "SpinETastPause" focus
+  drv no-box
+  drv settext SpinETastPause 250
+  expect "200" text SpinETastPause
+  drv settext EArchivOrdner 'D:\lager'
+  ui_close
+  [ "$(stored Tastatur)" = 0 ] || ui_fail "Tastatur stored as $(stored Tastatur)"
+  [ "$(stored TastaturVorlage)" = '%s{TAB}' ] || ui_fail "template stored as $(stored TastaturVorlage)"
+  [ "$(stored TastaturPause)" = 0xc8 ] || ui_fail "pause stored as $(stored TastaturPause)"
+  [ "$(stored ArchivOrdner)" = 'D:\lager' ] || ui_fail "folder stored as $(stored ArchivOrdner)"
 }
 
 # A stored port that the chooser does not list stays the port.

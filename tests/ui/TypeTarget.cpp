@@ -1,0 +1,185 @@
+// A plain program to type into: a window with a multi-line edit that records
+// what it received, for the typing cases under Wine and their benchmark.
+//   typetarget.exe LOG [STEAL-AFTER]
+// LOG gets the characters received (UTF-8), the keys Tab and Enter as {TAB}
+// and {ENTER}, and any other control character that arrived as {CHAR n}.
+// LOG.time gets "COUNT FIRST LAST": the characters and keys received and
+// when the first and the last came (ms since the start). Both are written
+// anew every 50 ms while something changed. With STEAL-AFTER, a second
+// window of this program takes the foreground after that many; what it gets
+// goes to LOG.other. That window has a thread of its own, so the input the
+// first one had already queued stays with it, as with another program.
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Record {
+    std::wstring path;
+    std::u16string text;
+    std::size_t count = 0;
+    LONGLONG first = 0, last = 0;
+    bool dirty = true;
+    UINT keyDown = 0;  // the key whose WM_CHAR comes next
+};
+
+Record mainLog, otherLog;
+long stealAfter = -1;
+std::atomic<HWND> stealer = nullptr;
+WNDPROC editProc = nullptr;
+LARGE_INTEGER frequency, started;
+
+LONGLONG NowMs() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return (now.QuadPart - started.QuadPart) * 1000 / frequency.QuadPart;
+}
+
+void Append(Record& r, const std::u16string& what) {
+    if (r.count == 0) r.first = NowMs();
+    r.last = NowMs();
+    ++r.count;
+    r.text += what;
+    r.dirty = true;
+}
+
+void Save(const std::wstring& path, const std::string& bytes) {
+    const std::wstring temp = path + L".tmp";
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    ::WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+    MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+void Flush(Record& r) {
+    if (!r.dirty || r.path.empty()) return;
+    r.dirty = false;
+    const int n = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<const wchar_t*>(r.text.data()),
+                                      int(r.text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(std::size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<const wchar_t*>(r.text.data()),
+                        int(r.text.size()), utf8.data(), n, nullptr, nullptr);
+    Save(r.path, utf8);
+    char line[96];
+    std::snprintf(line, sizeof line, "%zu %lld %lld\n", r.count, r.first, r.last);
+    Save(r.path + L".time", line);
+}
+
+Record& RecordOf(HWND edit) {
+    return stealer && GetParent(edit) == stealer ? otherLog : mainLog;
+}
+
+LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    Record& r = RecordOf(h);
+    if (msg == WM_KEYDOWN && (wp == VK_TAB || wp == VK_RETURN)) r.keyDown = UINT(wp);
+    if (msg == WM_CHAR) {
+        const char16_t c = char16_t(wp);
+        if (c == u'\t' && r.keyDown == VK_TAB) {
+            Append(r, u"{TAB}");
+        } else if (c == u'\r' && r.keyDown == VK_RETURN) {
+            Append(r, u"{ENTER}");
+        } else if (c < 0x20 || c == 0x7F) {
+            const std::string n = std::to_string(int(c));
+            Append(r, u"{CHAR " + std::u16string(n.begin(), n.end()) + u"}");
+        } else {
+            // The second half of a pair is no character of its own.
+            if (c >= 0xDC00 && c <= 0xDFFF && !r.text.empty()) {
+                r.text += c;
+            } else {
+                Append(r, std::u16string(1, c));
+            }
+        }
+        r.keyDown = 0;
+        if (&r == &mainLog && stealAfter >= 0 && long(r.count) == stealAfter && stealer) {
+            ShowWindow(stealer, SW_SHOW);
+            SetForegroundWindow(stealer);
+        }
+    }
+    return CallWindowProcW(editProc, h, msg, wp, lp);
+}
+
+LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_SETFOCUS:
+            SetFocus(GetWindow(h, GW_CHILD));
+            return 0;
+        case WM_TIMER:
+            // Each window's thread writes its own record.
+            Flush(h == stealer ? otherLog : mainLog);
+            return 0;
+        case WM_CLOSE:
+            Flush(h == stealer ? otherLog : mainLog);
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcW(h, msg, wp, lp);
+    }
+}
+
+HWND Frame(const wchar_t* caption, int x, bool show) {
+    HWND frame = CreateWindowExW(0, L"StylorixTypeTarget", caption, WS_OVERLAPPEDWINDOW, x, 40, 420,
+                                 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND edit = CreateWindowExW(
+        WS_EX_CLIENTEDGE, L"EDIT", L"",
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, 0, 0,
+        400, 260, frame, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+    editProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
+    if (show) {
+        ShowWindow(frame, SW_SHOW);
+        SetForegroundWindow(frame);
+        SetFocus(edit);
+    }
+    return frame;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) return 2;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&started);
+    mainLog.path = argv[1];
+    otherLog.path = std::wstring(argv[1]) + L".other";
+    if (argc > 2) stealAfter = std::wcstol(argv[2], nullptr, 10);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = FrameProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"StylorixTypeTarget";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClassW(&wc);
+    HWND frame = Frame(L"Tipp-Ziel", 20, true);
+    if (stealAfter >= 0) {
+        std::atomic<bool> made = false;
+        std::thread([&made] {
+            HWND other = Frame(L"Tipp-Ziel 2", 460, false);
+            SetTimer(other, 1, 50, nullptr);
+            Flush(otherLog);
+            stealer = other;
+            made = true;
+            MSG m;
+            while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+                TranslateMessage(&m);
+                DispatchMessageW(&m);
+            }
+        }).detach();
+        while (!made) Sleep(1);
+    }
+    SetTimer(frame, 1, 50, nullptr);
+    Flush(mainLog);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}

@@ -1,0 +1,325 @@
+// "Tastatureingabe": the template and what it types for a code, the page
+// "Weitergabe", "Eintippen" from the list and the watch typing what it read,
+// with a keyboard that records what reached the other program.
+
+#include <climits>
+#include <fstream>
+
+#include "PenStation.h"
+#include "TypePlan.h"
+#include "Utf.h"
+
+using namespace ui;
+using platform::TypeStep;
+
+namespace {
+
+// Steps written as text: keys as {TAB} and {ENTER}, text as it is.
+std::string Shown(const std::vector<TypeStep>& steps) {
+    std::string shown;
+    for (const TypeStep& s : steps) {
+        if (s.kind == TypeStep::Tab) shown += "{TAB}";
+        if (s.kind == TypeStep::Enter) shown += "{ENTER}";
+        if (s.kind == TypeStep::Text) shown += "[" + platform::Utf16ToUtf8(s.text) + "]";
+    }
+    return shown;
+}
+
+TEST(TypePlan, WhatIsTypedForACode) {
+    const struct {
+        const char* vorlage;
+        const char* code;
+        const char* typed;
+    } cases[] = {
+        {"%s{ENTER}", "4006381333931", "[4006381333931]{ENTER}"},
+        {"%s{TAB}", "A1", "[A1]{TAB}"},
+        {"Nr. %s: 100%%{TAB}{ENTER}", "7", "[Nr. 7: 100%]{TAB}{ENTER}"},
+        {"%s", "Grüße €", "[Grüße €]"},
+        {"%s%s", "x", "[xx]"},
+        {"", "x", ""},
+        {"{ENTER}", "x", "{ENTER}"},
+        {"%s{ENTER}", "", "{ENTER}"},
+        {"a}b", "x", "[a}b]"},
+        // Control characters of the code, and of the template, press no key.
+        {"%s{ENTER}", "A\rB\nC\tD", "[A␍B␊C␉D]{ENTER}"},
+        {"%s", "\x1b\x7f\x01", "[␛␡␁]"},
+        {"\t%s", "x", "[␉x]"},
+        // What the list shows for a NUL stays as it is.
+        {"%s", "A␀B", "[A␀B]"},
+        // Beyond the basic plane: one pair, kept together.
+        {"%s", "\xF0\x9F\x98\x80", "[\xF0\x9F\x98\x80]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.vorlage) + " / " + c.code);
+        EXPECT_EQ(TemplateError(c.vorlage), "");
+        EXPECT_EQ(Shown(TypingPlan(c.vorlage, c.code)), c.typed);
+    }
+    EXPECT_EQ(platform::StrokeCount(TypingPlan("%s{TAB}",
+                                               "\xF0\x9F\x98\x80"
+                                               "ab")),
+              4u);
+}
+
+TEST(TypePlan, TemplatesRefused) {
+    const struct {
+        const char* vorlage;
+        const char* refused;
+    } cases[] = {
+        {"%s{F5}", "{F5}"}, {"%s{enter}", "{enter}"},  {"%d", "%d"},
+        {"%s%", "%"},       {"%s{ENTER", "{ENTER"},    {"{}%s", "{}"},
+        {"%S{TAB}", "%S"},  {"%s{TAB}{ESC}", "{ESC}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vorlage);
+        const std::string error = TemplateError(c.vorlage);
+        EXPECT_NE(error.find(std::string("enthält \"") + c.refused + "\""), std::string::npos)
+            << error;
+        EXPECT_TRUE(TypingPlan(c.vorlage, "x").empty());
+    }
+}
+
+// Records what reached the other program; the foreground may change after a
+// number of strokes.
+struct FakeKeyboard : platform::Keyboard {
+    platform::WindowRef foreground = 0;  // another program's window in front
+    platform::WindowRef last = 0;        // the one active before this program's
+    bool activates = true;
+    std::vector<platform::WindowRef> activated;
+    std::size_t strokesLeft = SIZE_MAX;  // then the foreground changes
+    std::function<void()> afterStroke;
+    std::string typed;  // keys as {TAB} and {ENTER}
+    platform::WindowRef typedInto = 0;
+    std::vector<std::int32_t> waits;
+
+    platform::WindowRef ForeignForeground() override { return foreground; }
+    platform::WindowRef LastForeign() override { return last; }
+    bool Activate(platform::WindowRef w, const std::function<void(std::int32_t)>&) override {
+        activated.push_back(w);
+        return activates;
+    }
+    std::size_t Type(platform::WindowRef w, std::span<const TypeStep> steps, std::int32_t pauseMs,
+                     const std::function<void(std::int32_t)>& wait) override {
+        typedInto = w;
+        std::size_t sent = 0;
+        auto stroke = [&](const std::string& what) {
+            if (strokesLeft == 0) return false;
+            if (sent > 0 && pauseMs > 0) {
+                waits.push_back(pauseMs);
+                wait(pauseMs);
+            }
+            --strokesLeft;
+            typed += what;
+            ++sent;
+            if (afterStroke) afterStroke();
+            return true;
+        };
+        for (const TypeStep& s : steps) {
+            if (s.kind != TypeStep::Text) {
+                if (!stroke(s.kind == TypeStep::Tab ? "{TAB}" : "{ENTER}")) return sent;
+                continue;
+            }
+            for (const char16_t c : s.text)
+                if (!stroke(platform::Utf16ToUtf8(std::u16string(1, c)))) return sent;
+        }
+        return sent;
+    }
+};
+
+class Typing : public StationFixture {
+  protected:
+    Typing() { Use(); }
+    void Use() { form->UseKeyboard(keyboard); }
+    void Rows(std::initializer_list<const char*> codes) {
+        view.rows.clear();
+        for (const char* c : codes) view.rows.push_back({c, "0x41", "", "OK", ""});
+    }
+    FakeKeyboard keyboard;
+};
+
+TEST_F(Typing, PageBindsItsSettings) {
+    Einstell.Tastatur = true;
+    Einstell.TastaturVorlage = "%s{TAB}";
+    Einstell.TastaturPause = 30;
+    Einstell.ArchivOrdner = "\\\\server\\scans";
+    pen->IniSchreib();
+    NewForm();
+    EXPECT_TRUE(view.checks[Ctl::CheckBTastatur]);
+    EXPECT_EQ(view.texts[Ctl::ETastVorlage], "%s{TAB}");
+    EXPECT_EQ(view.texts[Ctl::SpinETastPause], "30");
+    EXPECT_EQ(view.texts[Ctl::EArchivOrdner], "\\\\server\\scans");
+
+    view.checks[Ctl::CheckBTastatur] = false;
+    form->Command(Ctl::CheckBTastatur, Notify::Click);
+    EXPECT_FALSE(Einstell.Tastatur);
+    // The pause holds 0 to 200 ms.
+    for (const auto& [typed, held] : {std::pair{"250", "200"}, {"-3", "0"}, {"5", "5"}}) {
+        view.texts[Ctl::SpinETastPause] = typed;
+        form->Command(Ctl::SpinETastPause, Notify::Change);
+        EXPECT_EQ(view.texts[Ctl::SpinETastPause], held);
+        EXPECT_EQ(std::to_string(Einstell.TastaturPause), held);
+    }
+    view.texts[Ctl::EArchivOrdner] = "D:\\Scans";
+    form->Command(Ctl::EArchivOrdner, Notify::Change);
+    EXPECT_EQ(Einstell.ArchivOrdner, "D:\\Scans");
+    view.folderAnswer = "\\\\nas\\lager";
+    form->Command(Ctl::BArchivOrdner, Notify::Click);
+    EXPECT_EQ(view.folderRequests, (std::vector<std::string>{"D:\\Scans"}));
+    EXPECT_EQ(view.texts[Ctl::EArchivOrdner], "\\\\nas\\lager");
+    view.folderAnswer.reset();
+    form->Command(Ctl::BArchivOrdner, Notify::Click);  // cancelled: stays
+    EXPECT_EQ(Einstell.ArchivOrdner, "\\\\nas\\lager");
+}
+
+TEST_F(Typing, TemplateIsCheckedWhenTheFieldIsLeft) {
+    view.texts[Ctl::ETastVorlage] = "%s{TAB}";
+    form->Command(Ctl::ETastVorlage, Notify::Leave);
+    EXPECT_TRUE(view.boxes.empty());
+    EXPECT_EQ(Einstell.TastaturVorlage, "%s{TAB}");
+
+    view.texts[Ctl::ETastVorlage] = "%s{F5}";
+    form->Command(Ctl::ETastVorlage, Notify::Leave);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, BoxKind::Error);
+    EXPECT_NE(view.boxes[0].text.find("{F5}"), std::string::npos);
+    // Refused: the setting keeps the last valid template, also at the close.
+    EXPECT_EQ(Einstell.TastaturVorlage, "%s{TAB}");
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_EQ(Einstell.TastaturVorlage, "%s{TAB}");
+}
+
+TEST_F(Typing, EintippenTypesTheSelectedRowsOrAll) {
+    Rows({"111", "2\t2", "333"});
+    keyboard.last = 42;
+    view.selected = {0, 2};
+    form->Command(Ctl::BEintippen, Notify::Click);
+    EXPECT_EQ(keyboard.activated, (std::vector<platform::WindowRef>{42}));
+    EXPECT_EQ(keyboard.typedInto, 42u);
+    EXPECT_EQ(keyboard.typed, "111{ENTER}333{ENTER}");
+    EXPECT_TRUE(view.boxes.empty());
+    EXPECT_EQ(view.status[0], "2 Barcodes eingetippt.");
+
+    keyboard.typed.clear();
+    view.selected.clear();
+    Einstell.TastaturPause = 5;
+    form->BEintippenClick();  // Ctrl+T in the list
+    EXPECT_EQ(keyboard.typed, "111{ENTER}2␉2{ENTER}333{ENTER}");
+    EXPECT_EQ(keyboard.waits.size(), 9u);  // between the characters of each code
+}
+
+TEST_F(Typing, EintippenWithoutATargetOrStopped) {
+    Rows({"111", "222", "333"});
+    form->BEintippenClick();
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, BoxKind::Error);
+    EXPECT_NE(view.boxes[0].text.find("Kein anderes Programm"), std::string::npos);
+
+    keyboard.last = 7;
+    keyboard.activates = false;
+    form->BEintippenClick();
+    EXPECT_EQ(view.boxes.size(), 2u);
+    EXPECT_EQ(keyboard.typed, "");
+
+    // The user switches to another window in the middle of the second code.
+    keyboard.activates = true;
+    keyboard.strokesLeft = 5;
+    form->BEintippenClick();
+    EXPECT_EQ(keyboard.typed, "111{ENTER}2");
+    ASSERT_EQ(view.boxes.size(), 3u);
+    EXPECT_EQ(view.boxes[2].kind, BoxKind::Warning);
+    EXPECT_EQ(view.boxes[2].text,
+              "1 Barcode eingetippt, 2 nicht: das Fenster im Vordergrund hat gewechselt.");
+    EXPECT_TRUE(view.enabled[Ctl::BEintippen]);
+
+    view.rows.clear();
+    form->BEintippenClick();
+    EXPECT_EQ(view.boxes.back().text, "Die Liste enthält keine Barcodes.");
+}
+
+class WatchTyping : public Typing {
+  protected:
+    void Read(bool typing = true) {
+        Einstell.Tastatur = typing;
+        Einstell.TrayMin = true;
+        Einstell.TrayAuto = true;
+        form->WMSysCommand(kScMinimize);
+        ASSERT_TRUE(form->Watching());
+        form->WatchTick();
+    }
+};
+
+TEST_F(WatchTyping, TypesWhatItReadIntoTheWindowInFront) {
+    station.codes = {{'A', "4006381333931"}, {'B', "A\rB\tC"}};
+    keyboard.foreground = 9;
+    keyboard.afterStroke = [this] {
+        // Archived before the first key.
+        const std::string archived = ArchiveContent();
+        EXPECT_EQ(std::count(archived.begin(), archived.end(), '\n'), 2);
+        keyboard.afterStroke = nullptr;
+    };
+    Read();
+    EXPECT_EQ(keyboard.typedInto, 9u);
+    EXPECT_EQ(keyboard.typed, "4006381333931{ENTER}A␍B␉C{ENTER}");
+    EXPECT_EQ(view.rows.at(1).at(0), "A␍B␉C");  // the list shows them the same way
+    ASSERT_EQ(view.balloons.size(), 1u);
+    EXPECT_EQ(view.balloons[0].text, "2 Barcodes gelesen.\n2 Barcodes eingetippt.");
+    EXPECT_FALSE(view.balloons[0].failure);
+}
+
+TEST_F(WatchTyping, NotTyped) {
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        std::string balloon;  // how it ends
+        std::string typed = "";
+        bool typing = true;
+    } cases[] = {
+        {"no other program in front", [] {},
+         "3 Barcodes gelesen.\nDie Barcodes wurden nicht eingetippt: kein anderes Programm im "
+         "Vordergrund."},
+        {"typing off", [this] { keyboard.foreground = 9; }, "3 Barcodes gelesen.", "", false},
+        {"foreground changed after the first code",
+         [this] {
+             keyboard.foreground = 9;
+             keyboard.strokesLeft = 15;
+         },
+         "3 Barcodes gelesen.\n1 Barcode eingetippt, 2 nicht: das Fenster im Vordergrund hat "
+         "gewechselt.",
+         "4006381331001{ENTER}4"},
+        {"the window shown while typing",
+         [this] {
+             keyboard.foreground = 9;
+             keyboard.afterStroke = [this] {
+                 if (keyboard.typed.ends_with("{ENTER}")) view.visible = true;
+             };
+         },
+         "3 Barcodes gelesen.\n1 Barcode eingetippt, 2 nicht: das Fenster im Vordergrund hat "
+         "gewechselt.",
+         "4006381331001{ENTER}"},
+        {"not in the archive",
+         [this] {
+             keyboard.foreground = 9;
+             // A file where the archive's folder should be.
+             std::filesystem::create_directories(archive.parent_path());
+             std::ofstream(archive) << "in the way";
+         },
+         "\nDie Barcodes wurden nicht eingetippt: sie sind nicht im Archiv."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        station = StationPen{};
+        station.codes = SomeCodes(3);
+        NewForm();
+        FreshView();
+        keyboard = FakeKeyboard{};
+        Use();
+        std::filesystem::remove_all(archive);
+        c.set();
+        Read(c.typing);
+        EXPECT_EQ(keyboard.typed, c.typed);
+        ASSERT_EQ(view.balloons.size(), 1u);
+        EXPECT_TRUE(view.balloons[0].text.ends_with(c.balloon)) << view.balloons[0].text;
+        std::filesystem::remove_all(archive);
+    }
+}
+
+}  // namespace

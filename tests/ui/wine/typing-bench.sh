@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Prints how long "Eintippen" takes to type 200 codes of 13 characters (each
+# with its {ENTER}) into the project's own target program under Wine, at a
+# pause of 0 and of 5 ms between characters: from the first character's
+# arrival to the last's, as the target saw them, over RUNS runs (default 3),
+# and checks that every character arrived in order. Not a test.
+# Needs the windows preset's build.
+set -euo pipefail
+UI_PREFIX=${UI_PREFIX:-bench}
+source "$(dirname "$0")/lib.sh"
+: "${TARGET:=$ui_build/tests/ui/typetarget.exe}"
+ui_need_display "$@"
+ui_case=typing-bench
+ui_wine_up
+ui_dpi 96
+runs=${RUNS:-3}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/stylorix-typing-bench.XXXXXX")
+target_pid=
+stop_target() {
+  if [ -n "$target_pid" ]; then
+    kill "$target_pid" 2>/dev/null || true
+    wait "$target_pid" 2>/dev/null || true
+  fi
+  target_pid=
+}
+trap 'stop_target; rm -rf "$work"; ui_wine_down' EXIT
+
+ui_sim --generate 200 --pace full
+settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 30
+ui_open
+drv click BDownload
+box=$(drv box 120000) || ui_fail "no box after the download"
+drv press OK
+ui_sync
+# What must arrive: every row's code and an {ENTER}, in the list's order.
+want=$(drv rows ListView1 | cut -d'|' -f1 | sed 's/$/{ENTER}/' | tr -d '\n')
+[ "${#want}" = $((200 * 20)) ] ||
+  ui_fail "the list holds no 200 codes of 13 characters (${#want}); the download said: $box"
+
+status_is() { [ "$(timeout 60 wine "$DRIVER" status 0 2>/dev/null)" = "$1" ]; }
+count_is() { [ "$(cut -d' ' -f1 "$work/typed.time" 2>/dev/null)" = "$1" ]; }
+
+for pause in 0 5; do
+  drv settext SpinETastPause "$pause"
+  spans=() sent=()
+  for _ in $(seq "$runs"); do
+    rm -f "$work"/typed*
+    wine "$TARGET" "$(winepath -w "$work/typed")" >/dev/null 2>&1 &
+    target_pid=$!
+    ui_until "the target" test -f "$work/typed.time"
+    sleep 0.5
+    drv post $WM_APP_ACTIVATE 0 0
+    ui_sync
+    clicked=$(date +%s%N)
+    drv click BEintippen
+    UI_UNTIL=120 ui_until "200 codes sent" status_is "200 Barcodes eingetippt."
+    sent+=($((($(date +%s%N) - clicked) / 1000000)))
+    UI_UNTIL=120 ui_until "200 codes typed" count_is 2800
+    sleep 0.2
+    [ "$(cat "$work/typed")" = "$want" ] || ui_fail "pause $pause: what arrived differs"
+    read -r _ first last <"$work/typed.time"
+    spans+=($((last - first)))
+    stop_target
+  done
+  sorted=$(printf '%s\n' "${spans[@]}" | sort -n)
+  echo "pause $pause ms: 200 codes x 13 characters + ENTER, first to last character:" \
+    "min $(head -1 <<<"$sorted") ms, median $(sed -n "$(((runs + 1) / 2))p" <<<"$sorted") ms," \
+    "max $(tail -1 <<<"$sorted") ms ($runs runs, all in order);" \
+    "sent (click to the status, polled): $(printf '%s ' "${sent[@]}")ms"
+done
+ui_close

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# "Tastatureingabe" under Wine: the real Stylorix.exe types codes read from
+# the pen simulator into a small program of the project's own (an edit
+# control that records what it received, tests/ui/TypeTarget.cpp).
+#   typing-wine.sh CASE
+# Environment as download-wine.sh, with TARGET (typetarget.exe).
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+: "${TARGET:=$ui_build/tests/ui/typetarget.exe}"
+ui_need_display "$@"
+ui_case=$1
+ui_wine_up
+ui_dpi 96
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/stylorix-typing.XXXXXX")
+target_pid=
+stop_target() {
+  if [ -n "$target_pid" ]; then
+    kill "$target_pid" 2>/dev/null || true
+    wait "$target_pid" 2>/dev/null || true
+  fi
+  target_pid=
+}
+trap 'stop_target; rm -rf "$work"; ui_wine_down' EXIT
+
+# The target in front, recording into $work/typed (STEAL-AFTER optional).
+target() {
+  rm -f "$work"/typed*
+  wine "$TARGET" "$(winepath -w "$work/typed")" "$@" >/dev/null 2>&1 &
+  target_pid=$!
+  ui_until "the target" test -f "$work/typed.time"
+  sleep 0.5  # its window in front and its edit focused
+}
+typed_is() { [ "$(cat "$work/typed")" = "$1" ]; }
+# What the target received, once it is what was wanted.
+expect_typed() {
+  UI_UNTIL=${2:-60} ui_until "[$1] typed" typed_is "$1" ||
+    ui_fail "typed: wanted [$1], got [$(cat "$work/typed")]"
+}
+
+expect_box() {
+  local got
+  got=$(drv box "${2:-60000}") || ui_fail "no box"
+  [ "$got" = "$1" ] || ui_fail "box: wanted [$1], got [$got]"
+  drv press OK
+  ui_sync
+}
+
+balloon() {
+  local got= end=$((SECONDS + 60))
+  until [ "$got" = "$1" ]; do
+    [ $SECONDS -lt $end ] || ui_fail "balloon: wanted [$1], last [$got]"
+    got=$(timeout 60 wine "$DRIVER" balloon 0 2>/dev/null) || sleep 0.1
+  done
+}
+
+# The window shown with the codes read by "Download".
+downloaded() {
+  settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 "$@"
+  ui_open
+  drv click BDownload
+  drv box 60000 >/dev/null || ui_fail "no box after the download"
+  drv press OK
+  ui_sync
+}
+
+# Back from the target to the window, as a user clicks it.
+to_window() {
+  drv post $WM_APP_ACTIVATE 0 0
+  ui_sync
+}
+
+# Hidden with the watch on: a pen put in is read and typed into the target.
+case_watch() {
+  ui_sim --code A:4006381333931 --code E:96385074 --pace full --out
+  settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 TrayMin REG_SZ 1 TrayAuto REG_SZ 1 \
+    Tastatur REG_SZ 1
+  ui_open
+  ui_hide
+  target
+  ui_pen in
+  expect_typed "4006381333931{ENTER}96385074{ENTER}"
+  balloon $'2 Barcodes gelesen.\n2 Barcodes eingetippt.'
+  stop_target
+  # Nothing of another program in front: not typed, and the balloon says so.
+  ui_pen out
+  ui_await_empty_look 2
+  ui_pen codes A:111
+  ui_pen in
+  balloon $'1 Barcodes gelesen.\nDie Barcodes wurden nicht eingetippt: kein anderes Programm im Vordergrund.'
+  ui_close
+}
+
+# "Eintippen" types the selected rows into the program that was in front
+# before; Ctrl+T in the list does the same.
+case_eintippen() {
+  ui_sim --code A:4006381333931 --code E:96385074 --code C:STYLORIX-42 --pace full
+  downloaded TastaturVorlage REG_SZ '%s{TAB}'
+  target
+  to_window
+  drv clickrow ListView1 1
+  drv click BEintippen
+  expect_typed "96385074{TAB}"
+  expect "1 Barcode eingetippt." status 0
+  to_window
+  drv clickrow ListView1 2
+  drv keys ctrl+t
+  expect_typed "96385074{TAB}STYLORIX-42{TAB}"
+  drv no-box
+  ui_close
+}
+
+# The foreground changes in the middle of typing: it stops at once, and
+# nothing reaches the window now in front.
+case_switch() {
+  ui_sim --generate 6 --pace full
+  downloaded TastaturPause REG_DWORD 20
+  target 20  # after 20 characters another window takes the foreground
+  to_window
+  drv click BEintippen
+  expect_box $'Warnung\n1 Barcode eingetippt, 5 nicht: das Fenster im Vordergrund hat gewechselt.\nOK'
+  # Up to the two the pause let go before the change was seen were on their
+  # way already.
+  local got
+  got=$(cut -d' ' -f1 "$work/typed.time")
+  [ "$got" -ge 20 ] && [ "$got" -le 22 ] || ui_fail "characters before the stop: $got"
+  [ "$(cat "$work/typed.other.time" 2>/dev/null | cut -d' ' -f1)" = 0 ] ||
+    ui_fail "typed into the other window: $(cat "$work/typed.other")"
+  ui_close
+}
+
+# A CR and a TAB inside a code press no key: their pictures are typed, as
+# the list shows them.
+case_controls() {
+  ui_sim --code-hex A:410D4209430A44 --pace full
+  downloaded
+  expect "A␍B␉C␊D|0x41|UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13|OK|" rows ListView1
+  target
+  to_window
+  drv click BEintippen
+  expect_typed "A␍B␉C␊D{ENTER}"
+  ui_close
+}
+
+"case_$ui_case"
