@@ -116,6 +116,16 @@ int RunReadCycle(TDMPen& pen, const ConsoleOptions& options) {
         Warn("the port " + Einstell.Comport + " went away; the pen was read no further");
 
     port.Close();
+    // The pen is done with: a shared folder that does not answer holds up
+    // nothing but this run's end. Its codes are safe in the local archive.
+    const ForwardState forward = pen.ForwardArchive();
+    if (!forward.error.empty()) {
+        Warn("the shared folder " + Einstell.ArchivOrdner + " took no codes (" + forward.error +
+             ")" +
+             (forward.waiting > 0
+                  ? "; " + std::to_string(forward.waiting) + " archived codes wait for it"
+                  : ""));
+    }
     pen.IniSchreib();
     if (listing) ConWriteLn("Press enter to continue...");
     return exitCode;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ArchiveForward.h"
 #include "CPVars.h"
 #include "CommDriver.h"
 #include "PenArchive.h"
@@ -113,6 +114,10 @@ class TDMPen {
     // The archive's folder; an empty one means the platform's default.
     void SetArchiveFolder(std::string folder);
     std::string ArchiveFolder() const;
+    // The archive's new lines to the shared folder Einstell.ArchivOrdner
+    // (none when it is empty). Call it once the pen is done with: a folder
+    // that cannot be reached may take the system's time to say so.
+    ForwardState ForwardArchive();
     // The time stamp of the archive's lines; the local time when unset.
     std::function<ArchiveTime()> ArchiveClock;
 
@@ -138,6 +143,8 @@ class TDMPen {
     std::function<void(TDMPen&)> OnConsoleMode;
 
     platform::TypedStore& Store() { return *store_; }
+    // The commands' clock, in milliseconds; never goes back.
+    std::int64_t NowMs() { return clock_->NowMs(); }
 
     // Puts a serial component in place of SerialPortNG1, with the pen link's
     // handlers (tests run the link on a scripted one).

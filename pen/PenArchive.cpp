@@ -46,6 +46,10 @@ std::string TDMPen::ArchiveFolder() const {
     return archiveFolder_.empty() ? DefaultArchiveFolder() : archiveFolder_;
 }
 
+ForwardState TDMPen::ForwardArchive() {
+    return ::ForwardArchive(ArchiveFolder(), Einstell.ArchivOrdner);
+}
+
 PenClearCheck TDMPen::SecureCodes(bool codesRead) {
     PenClearCheck check = CheckPenClear(codesRead);
     if (!Einstell.Archiv) {

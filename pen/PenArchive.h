@@ -37,6 +37,31 @@ ArchiveTime LocalTimeNow();
 // Appends content to the file in one write while holding an exclusive lock on
 // it (so two programs appending at once never mix their lines), then flushes
 // it to the disk. A write that fails part-way is taken back. Makes the file's
-// folders when missing. Returns an empty text on success, else the system's
-// text for what failed. Never throws.
-std::string AppendDurably(const std::string& path, const std::string& content);
+// folders when missing, unless makeFolders is false: a shared folder that is
+// gone stays gone rather than coming back empty on the local disk. Returns an
+// empty text on success, else the system's text for what failed. Never
+// throws.
+std::string AppendDurably(const std::string& path, const std::string& content,
+                          bool makeFolders = true);
+// Reads at most maxBytes of the file from offset on, under a shared lock, so
+// that an append running meanwhile is seen whole or not at all. size gets the
+// file's size; a missing file is empty. Returns an empty text on success,
+// else the system's text for what failed. Never throws.
+std::string ReadArchiveFrom(const std::string& path, std::uint64_t offset, std::size_t maxBytes,
+                            std::string& data, std::uint64_t& size);
+
+// An exclusive lock on a lock file (made when missing), held by one program at
+// a time until the object goes. The constructor waits for it.
+class FileLock {
+  public:
+    explicit FileLock(const std::string& path);
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+    // Empty when held, else the system's text for what failed.
+    const std::string& Error() const { return error_; }
+
+  private:
+    std::intptr_t handle_ = -1;
+    std::string error_;
+};

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -98,10 +99,10 @@ ArchiveTime LocalTimeNow() {
     return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
-std::string AppendDurably(const std::string& path, const std::string& content) {
+std::string AppendDurably(const std::string& path, const std::string& content, bool makeFolders) {
     const std::filesystem::path file = platform::Utf8Path(path);
     std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
+    if (makeFolders) std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return ec.message();
 
     const bool existed = std::filesystem::exists(file, ec);
@@ -116,4 +117,43 @@ std::string AppendDurably(const std::string& path, const std::string& content) {
     if (!failed.empty()) return failed;
     if (!existed) SyncFolder(file.parent_path());
     return {};
+}
+
+std::string ReadArchiveFrom(const std::string& path, std::uint64_t offset, std::size_t maxBytes,
+                            std::string& data, std::uint64_t& size) {
+    data.clear();
+    size = 0;
+    Descriptor in{open(platform::Utf8Path(path).c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0) return errno == ENOENT ? std::string() : ErrorText(errno);
+    // An append holds the lock exclusively until its lines are whole.
+    while (flock(in.fd, LOCK_SH) != 0)
+        if (errno != EINTR) return ErrorText(errno);
+    DescriptorTarget target(in.fd);
+    if (!target.Size(size)) return target.Error();
+    if (offset >= size) return {};
+    data.resize(std::size_t(std::min<std::uint64_t>(size - offset, maxBytes)));
+    if (!target.ReadAt(offset, data.data(), data.size())) {
+        data.clear();
+        return target.Error();
+    }
+    return {};
+}
+
+FileLock::FileLock(const std::string& path) {
+    const int fd = open(platform::Utf8Path(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error_ = ErrorText(errno);
+        return;
+    }
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        error_ = ErrorText(errno);
+        close(fd);
+        return;
+    }
+    handle_ = fd;
+}
+
+FileLock::~FileLock() {
+    if (handle_ >= 0) close(int(handle_));
 }

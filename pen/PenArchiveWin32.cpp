@@ -19,6 +19,13 @@ namespace {
 constexpr DWORD kLockHigh = 0x7FFFFFFF;
 constexpr DWORD kLockLow = 0xFFFFFFFE;
 
+OVERLAPPED LockPlace() {
+    OVERLAPPED place{};
+    place.Offset = kLockLow;
+    place.OffsetHigh = kLockHigh;
+    return place;
+}
+
 std::filesystem::path LocalAppData() {
     wchar_t value[MAX_PATH * 4];
     const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", value, DWORD(std::size(value)));
@@ -98,10 +105,10 @@ ArchiveTime LocalTimeNow() {
     return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
-std::string AppendDurably(const std::string& path, const std::string& content) {
+std::string AppendDurably(const std::string& path, const std::string& content, bool makeFolders) {
     const std::filesystem::path file = platform::Utf8Path(path);
     std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
+    if (makeFolders) std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return ec.message();
 
     // Read too: the last byte says whether the last line was cut off.
@@ -109,13 +116,62 @@ std::string AppendDurably(const std::string& path, const std::string& content) {
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) return platform::SystemMessage(GetLastError());
-    OVERLAPPED lock{};
-    lock.Offset = kLockLow;
-    lock.OffsetHigh = kLockHigh;
+    OVERLAPPED lock = LockPlace();
     if (!LockFileEx(out.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock))
         return platform::SystemMessage(GetLastError());
     HandleTarget target(out.Get());
     const std::string failed = AppendWhole(target, content);
     UnlockFileEx(out.Get(), 0, 1, 0, &lock);
     return failed;
+}
+
+std::string ReadArchiveFrom(const std::string& path, std::uint64_t offset, std::size_t maxBytes,
+                            std::string& data, std::uint64_t& size) {
+    data.clear();
+    size = 0;
+    platform::OwnedFile in(CreateFileW(platform::Utf8Path(path).c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!in) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? std::string() : platform::SystemMessage(error);
+    }
+    // An append holds the lock exclusively until its lines are whole.
+    OVERLAPPED lock = LockPlace();
+    if (!LockFileEx(in.Get(), 0, 0, 1, 0, &lock)) return platform::SystemMessage(GetLastError());
+    HandleTarget target(in.Get());
+    std::string failed;
+    if (!target.Size(size)) {
+        failed = target.Error();
+    } else if (offset < size) {
+        data.resize(std::size_t(std::min<std::uint64_t>(size - offset, maxBytes)));
+        if (!target.ReadAt(offset, data.data(), data.size())) {
+            data.clear();
+            failed = target.Error();
+        }
+    }
+    UnlockFileEx(in.Get(), 0, 1, 0, &lock);
+    return failed;
+}
+
+FileLock::FileLock(const std::string& path) {
+    HANDLE file = CreateFileW(platform::Utf8Path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error_ = platform::SystemMessage(GetLastError());
+        return;
+    }
+    // Closing the handle lets the lock go.
+    OVERLAPPED lock = LockPlace();
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock)) {
+        error_ = platform::SystemMessage(GetLastError());
+        CloseHandle(file);
+        return;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+FileLock::~FileLock() {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }

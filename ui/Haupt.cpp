@@ -192,6 +192,7 @@ void TFHaupt::FormCreate() {
     Safely([this] { pen_.IniLes(); });
 
     view_.SetActivePage(Page::Barcodes);
+    view_.StartForwardTimer(kForwardPaceMs);
 
     // The range the field's up-down offers.
     const LayoutItem& timeout = Item(Ctl::SpinETimeout);
@@ -291,10 +292,13 @@ void TFHaupt::EndSession() {
 
 void TFHaupt::FormStarted() {
     FillPortChooser();
+    // What waited for the shared folder while the program was not running.
+    Forward();
 }
 
 void TFHaupt::FormDestroy() {
     WatchStop();
+    EndForward();
     if (!sessionEnded_) view_.NotifyIcon(TrayOp::Delete, tip_);
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AutoStart.h"
@@ -24,6 +25,7 @@
 #include "unitportdetect.h"
 
 class TDMPen;
+struct ForwardState;
 
 namespace ui {
 
@@ -41,6 +43,12 @@ inline constexpr std::uint32_t kMouseRightUp = 0x0205;
 inline constexpr Rgb kOddRowColour{204, 255, 204};
 // How often the watch looks for a pen in the station.
 inline constexpr std::int32_t kWatchPaceMs = 3000;
+// How often the archive's waiting lines are offered to the shared folder.
+inline constexpr std::int32_t kForwardPaceMs = 60 * 1000;
+// How long the shared folder may be out of reach before a balloon says so.
+inline constexpr std::int64_t kFolderBalloonMs = 60 * 60 * 1000;
+// The shared folder's state when nothing waits for it.
+inline constexpr const char* kAllForwarded = "alles übertragen";
 // The notification icon's states.
 inline constexpr std::uint8_t kIconOff = 0, kIconGreen = 1, kIconYellow = 2, kIconRed = 3;
 
@@ -59,6 +67,8 @@ class TFHaupt {
             std::unique_ptr<platform::AutoStart> autoStart = {});
     TFHaupt(const TFHaupt&) = delete;
     TFHaupt& operator=(const TFHaupt&) = delete;
+    // Waits for a forward that still runs.
+    ~TFHaupt();
 
     // Routes a control's notification to its handler.
     void Command(Ctl id, Notify what);
@@ -150,6 +160,15 @@ class TFHaupt {
     // Hidden in the notification area with "automatischer Barcode-Download".
     bool Watching() const { return watching_; }
 
+    // --- the shared folder (HauptForward.cpp)
+    // The folder's timer: the archive's waiting lines go, unless an exchange
+    // runs (its end forwards them).
+    void ForwardTick();
+    // A forward runs on its own thread: a folder out of reach may take the
+    // system a minute to give up on, and the window answers meanwhile. Its
+    // result comes back through the main thread's hand-over.
+    bool Forwarding() const { return forwarding_; }
+
     // --- the page "Weitergabe" and typing (HauptTyping.cpp)
     // Typing goes through this keyboard instead of the system's.
     void UseKeyboard(platform::Keyboard& keyboard) { keyboard_ = &keyboard; }
@@ -202,7 +221,17 @@ class TFHaupt {
     void WatchStart();
     void WatchStop();
     void Look();
+    // The tip: the title, text, and the shared folder's state.
     void SetTip(const std::string& text);
+    // HauptForward.cpp: the archive's new lines to the shared folder, on a
+    // thread of their own; one forward at a time, and one asked for while it
+    // runs follows it at once.
+    void Forward();
+    // On the main thread: the forward's state on the page, in the tip and,
+    // after an hour out of reach, in a balloon.
+    void Forwarded(const ForwardState& state);
+    // Waits for a running forward, handing over meanwhile, and ends its thread.
+    void EndForward();
     // Opens the station's port and lets its lines settle; false, with the
     // failure shown, when it does not open or the exchange ended meanwhile.
     bool OpenStation();
@@ -261,6 +290,17 @@ class TFHaupt {
     std::string batteryNote_;  // the pen status the watch went on despite
     std::string tip_;          // the notification icon's tip
     std::string lastRead_;     // the tip of the watch's last read: what failed, or its first line
+    std::string tipText_;      // what the tip says after the title
+    // The shared folder.
+    std::string folderState_;  // what the page and the tip say of it; empty: no folder
+    std::optional<std::int64_t> unreachableSince_;  // the first forward that failed, by the clock
+    bool unreachableTold_ = false;                  // the balloon of this time out of reach came
+    // Main thread only, like everything of the presenter; the forward's
+    // thread touches none of it but through the hand-over.
+    bool forwarding_ = false;     // a forward's thread runs and has not handed over its end
+    bool forwardAgain_ = false;   // a read came while it ran: once more
+    bool forwardClosed_ = false;  // the window is gone: no more forwards, nothing shown
+    std::thread forwardThread_;
     // Typing.
     std::unique_ptr<platform::Keyboard> systemKeyboard_ = platform::SystemKeyboard();
     platform::Keyboard* keyboard_ = systemKeyboard_.get();

@@ -141,7 +141,13 @@ bool TFHaupt::OpenStation() {
 }
 
 void TFHaupt::BDownloadClick() {
+    // A click that came during an exchange is refused, and forwards nothing
+    // in the middle of it either.
+    const bool idle = !busy_;
     RunExchange(&TFHaupt::Download);
+    // The pen is done with and the port closed: a folder out of reach holds
+    // up neither.
+    if (idle) Forward();
 }
 
 void TFHaupt::BClearClick() {

@@ -205,6 +205,9 @@ class HauptView {
     // The watch's timer: Tick every ms milliseconds until stopped.
     virtual void StartTimer(std::int32_t ms) = 0;
     virtual void StopTimer() = 0;
+    // The shared folder's timer: ForwardTick every ms milliseconds while the
+    // window lives.
+    virtual void StartForwardTimer(std::int32_t ms) = 0;
 
     // --- showing and hiding
     virtual void Hide() = 0;

@@ -64,7 +64,13 @@ void TFHaupt::WatchStop() {
 }
 
 void TFHaupt::SetTip(const std::string& text) {
+    tipText_ = text;
     std::string tip = text.empty() ? kAppTitle : std::string(kAppTitle) + ": " + text;
+    // Codes waiting for the shared folder come first, so that the tip's few
+    // characters keep their number and reason.
+    if (!folderState_.empty())
+        tip = folderState_ == kAllForwarded ? tip + "\n" + folderState_
+                                            : folderState_ + "\n" + (text.empty() ? tip : text);
     // Whole characters only.
     std::size_t end = 0, chars = 0;
     while (end < tip.size() && chars < kTipChars) {
@@ -101,6 +107,9 @@ void TFHaupt::WatchTick() {
     for (char& c : text)
         if (c == '\r') c = '\n';
     view_.ShowBalloon(text, failedRead_);
+    // The pen is done with and the port closed: a folder out of reach holds
+    // up neither.
+    Forward();
 }
 
 void TFHaupt::Look() {

@@ -254,6 +254,7 @@ LRESULT HauptWin32::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_TIMER:
             if (wp == kWatchTimer) form.Safely([&] { form.WatchTick(); });
+            if (wp == kForwardTimer) form.Safely([&] { form.ForwardTick(); });
             if (wp == kStartTimer) {
                 KillTimer(hwnd_, kStartTimer);
                 PostMessageW(hwnd_, kWmFinishStart, 0, 0);

@@ -36,6 +36,8 @@ inline constexpr UINT_PTR kWatchTimer = 1;
 // the window first paints and answers other programs without a wait.
 inline constexpr UINT_PTR kStartTimer = 2;
 inline constexpr UINT kStartDelayMs = 200;
+// The shared folder's timer.
+inline constexpr UINT_PTR kForwardTimer = 3;
 // The window class of the page control's pages.
 inline constexpr wchar_t kPageClass[] = L"StylorixPage";
 // The background of controls of the Yellow style.
@@ -84,6 +86,7 @@ class HauptWin32 : public HauptView {
     void ShowBalloon(const std::string& text, bool failure) override;
     void StartTimer(std::int32_t ms) override;
     void StopTimer() override;
+    void StartForwardTimer(std::int32_t ms) override;
     void Hide() override;
     void ShowNormal() override;
     void MinimiseApp() override;

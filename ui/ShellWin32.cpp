@@ -159,6 +159,10 @@ void HauptWin32::StopTimer() {
     KillTimer(hwnd_, kWatchTimer);
 }
 
+void HauptWin32::StartForwardTimer(std::int32_t ms) {
+    SetTimer(hwnd_, kForwardTimer, UINT(ms), nullptr);
+}
+
 TrayChoice HauptWin32::TrayMenu() {
     platform::OwnedMenu menu(CreatePopupMenu());
     constexpr UINT kShow = 1, kClose = 2;

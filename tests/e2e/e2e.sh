@@ -228,6 +228,38 @@ case "$case_name" in
     expect_err "the pen was not cleared"
     [ "$(sim_state codes_left)" = 2 ] && [ "$(sim_state deletes)" = 0 ] || fail "pen cleared"
     ;;
+  forward)
+    # The shared folder is gone: the run still reads, archives and clears, and
+    # says on standard error that the codes wait. Back again: the next run
+    # forwards what waited with its own codes.
+    settings_timeout 2
+    shared=$work/shared
+    folder=$shared
+    [ "$mode" = wine ] && folder=$(winepath -w "$shared" 2>/dev/null)
+    if [ "$mode" = wine ]; then
+      wine reg add 'HKCU\Software\QM\Stylorix\Einstell' /v ArchivOrdner /t REG_SZ /d "$folder" /f >/dev/null 2>&1
+    else
+      printf '{"Software\\\\QM\\\\Stylorix\\\\Einstell":{"Timeout":{"type":"integer","value":2},"ArchivOrdner":{"type":"string","value":"%s"}}}\n' \
+        "$folder" >"$XDG_CONFIG_HOME/stylorix/settings.json"
+    fi
+    rm -rf "$(archive_folder)"
+    start_sim --code A:1234 --code B:5
+    run /D /P:"$port"
+    expect_rc 0
+    expect_err "took no codes"
+    expect_err "2 archived codes wait for it"
+    [ "$(sim_state codes_left)" = 0 ] || fail "pen not cleared"
+    [ ! -e "$shared" ] || fail "the shared folder was made"
+    kill "$sim_pid" && wait "$sim_pid" 2>/dev/null || true
+    mkdir -p "$shared"
+    start_sim --code A:42
+    run /S /P:"$port"
+    expect_rc 0
+    [ -z "$err" ] || fail "stderr: $err"
+    month=$(basename "$(archive_file)")
+    cmp "$(archive_file)" "$shared/$month" || fail "shared: $(od -c "$shared/$month")"
+    [ "$(wc -l <"$shared/$month")" = 3 ] || fail "shared: $(wc -l <"$shared/$month") lines"
+    ;;
   delete-refused)
     settings_timeout 2
     start_sim --code A:1 --fault nak@delete

@@ -30,3 +30,16 @@ target_compile_options(fuzz_code_file PRIVATE ${fuzz_flags})
 target_link_options(fuzz_code_file PRIVATE ${fuzz_flags})
 target_link_libraries(fuzz_code_file PRIVATE stylorix_warnings)
 set_target_properties(fuzz_code_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fuzz)
+
+# The shared folder's offsets file.
+add_executable(fuzz_forward_offsets ${CMAKE_CURRENT_LIST_DIR}/FuzzForwardOffsets.cpp
+               ${root}/pen/ArchiveForward.cpp ${root}/pen/PenArchivePosix.cpp
+               ${root}/pen/LockedAppend.cpp ${root}/pen/FileReplacePosix.cpp
+               ${root}/platform/Utf.cpp)
+target_include_directories(fuzz_forward_offsets PRIVATE ${root}/pen ${root}/platform
+                                                        ${root}/serial ${root}/version)
+target_compile_options(fuzz_forward_offsets PRIVATE ${fuzz_flags})
+target_link_options(fuzz_forward_offsets PRIVATE ${fuzz_flags})
+target_link_libraries(fuzz_forward_offsets PRIVATE stylorix_warnings)
+set_target_properties(fuzz_forward_offsets PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                      ${CMAKE_BINARY_DIR}/tests/fuzz)

@@ -96,6 +96,7 @@ TEST_F(Settings, WritesEveryValueInOrderWithItsKind) {
     EXPECT_EQ(store->ReadValue(kSection, "Archiv"), StoreValue::String("0"));
     EXPECT_EQ(store->ReadValue(kSection, "Tastatur"), StoreValue::String("1"));
     EXPECT_EQ(store->ReadValue(kSection, "TastaturPause"), StoreValue::Integer(200));
+    EXPECT_EQ(store->ReadValue(kSection, "ArchivOrdner"), StoreValue::String("\\\\server\\scans"));
 
     Einstell = {};
     pen->IniLes();

@@ -46,7 +46,8 @@ struct FakeView : HauptView {
         bool operator==(const Balloon&) const = default;
     };
     std::vector<Balloon> balloons;
-    std::int32_t timerMs = 0;  // the watch's timer; 0: stopped
+    std::int32_t timerMs = 0;         // the watch's timer; 0: stopped
+    std::int32_t forwardTimerMs = 0;  // the shared folder's timer; 0: not started
     bool visible = true;
     bool minimised = false;
     int foregroundCalls = 0, forceForegroundCalls = 0;
@@ -130,6 +131,7 @@ struct FakeView : HauptView {
     }
     void StartTimer(std::int32_t ms) override { timerMs = ms; }
     void StopTimer() override { timerMs = 0; }
+    void StartForwardTimer(std::int32_t ms) override { forwardTimerMs = ms; }
 
     void Hide() override { visible = false; }
     void ShowNormal() override {

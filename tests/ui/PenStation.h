@@ -58,6 +58,8 @@ class StationClock : public PenClock {
     TSerialPortNG* port = nullptr;
 
     std::int64_t NowMs() override { return now_; }
+    // Time that passes while nothing happens.
+    void Advance(std::int64_t ms) { now_ += ms; }
     void Pump() override {
         const Bytes written = driver_.Written();
         while (taken_ < written.size()) {

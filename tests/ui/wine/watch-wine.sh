@@ -22,6 +22,10 @@ rm -rf "$ui_local_dir/Stylorix"
 # Conditions for ui_until; the driver unwrapped, as a miss is no failure.
 sim_is() { [ "$(ui_sim_state "$1")" = "$2" ]; }
 shows() { [ "$(timeout 60 wine "$DRIVER" "${@:2}" 2>/dev/null)" = "$1" ]; }
+tip_starts() {
+  local tip
+  tip=$(timeout 60 wine "$DRIVER" tip 2>/dev/null) && [ "${tip#"$1"}" != "$tip" ]
+}
 
 # Two more looks at a pen left in the station (each sends it back to sleep).
 await_two_looks() {
@@ -355,6 +359,44 @@ case_failures() {
   expect "Stylorix Control: 1 Barcodes gelesen." tip
   expect "green" traylamp
   drv no-box
+  ui_close
+}
+
+# The shared folder out of reach while the watch reads: the pen is read,
+# archived and cleared all the same, the codes wait, and the tip and the page
+# "Weitergabe" say so. Back again: the next read takes them along.
+case_folder() {
+  local shared=$work/shared folder month
+  folder=$(winepath -w "$shared" 2>/dev/null)
+  ui_sim --code A:111 --code B:222 --pace full --out
+  settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 TrayMin REG_SZ 1 TrayAuto REG_SZ 1 \
+    DownDel REG_SZ 1 ArchivOrdner REG_SZ "$folder"
+  ui_open
+  ui_hide
+  ui_pen in
+  ui_until "the read" sim_is deletes 1
+  balloon $'2 Barcodes gelesen.\nDer Pen wurde gelöscht.'
+  # The number and the system's reason first: the tip holds 63 characters.
+  ui_until "the folder's state in the tip" tip_starts '2 Barcodes warten auf den Ordner ('
+  [ "$(drv text LArchivState)" = "$(drv tip | head -1)" ] ||
+    ui_fail "the tip [$(drv tip)] is not the page's [$(drv text LArchivState)]"
+  expect "green" traylamp
+  [ ! -e "$shared" ] || ui_fail "the folder was made"
+  drv no-box
+
+  mkdir -p "$shared"
+  ui_pen out
+  ui_pen codes C:333
+  ui_await_empty_look 2
+  ui_pen in
+  ui_until "the second read" sim_is deletes 2
+  ui_until "all forwarded" shows $'Stylorix Control: 1 Barcodes gelesen.\nalles übertragen' tip
+  month=$(basename "$(ls "$archive"/*.csv)")
+  cmp -s "$archive/$month" "$shared/$month" || ui_fail "shared: $(od -c "$shared/$month" | head)"
+  [ "$(wc -l <"$shared/$month")" = 3 ] || ui_fail "shared: $(cat "$shared/$month")"
+
+  shown
+  expect "alles übertragen" text LArchivState
   ui_close
 }
 

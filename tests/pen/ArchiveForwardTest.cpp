@@ -1,0 +1,162 @@
+// The archive's copy in a shared folder: what goes, what the offsets keep,
+// and what a folder out of reach, a cut-off file or another program
+// forwarding at once leaves behind.
+
+#include "ArchiveForward.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ForwardTestSupport.h"
+#include "PenArchive.h"
+
+namespace fs = std::filesystem;
+using forwardtest::Slurp;
+
+namespace {
+
+TEST(ForwardOffsets, ParsedAsWrittenAndRefusedWhenBroken) {
+    const ForwardOffsets some{{"2026-11.csv", 0}, {"2026-12.csv", 123456789012345}};
+    EXPECT_EQ(FormatOffsets(some), "2026-11.csv;0\r\n2026-12.csv;123456789012345\r\n");
+    EXPECT_EQ(ParseOffsets(FormatOffsets(some)), some);
+
+    // Whatever does not fit is left out: its month goes again from its start.
+    const std::pair<std::string, ForwardOffsets> cases[] = {
+        {"", {}},
+        {"2026-12.csv;5", {{"2026-12.csv", 5}}},  // last line without its end
+        {"2026-12.csv;5\n2027-01.csv;7\n", {{"2026-12.csv", 5}, {"2027-01.csv", 7}}},
+        {"2026-12.csv;\r\n", {}},
+        {"2026-12.csv;-5\r\n", {}},
+        {"2026-12.csv;5x\r\n", {}},
+        {"2026-12.csv;1234567890123456\r\n", {}},  // past any disk
+        {"2026-1.csv;5\r\n", {}},
+        {"../2026-12.csv;5\r\n", {}},
+        {"2026-12.txt;5\r\n", {}},
+        {"2026-12.csv 5\r\n", {}},
+        // Named twice: the smaller, which sends more rather than less.
+        {"2026-12.csv;9\r\n2026-12.csv;4\r\n2026-12.csv;6\r\n", {{"2026-12.csv", 4}}},
+        {std::string(kMaxOffsetsBytes + 1, '\n'), {}},
+    };
+    for (const auto& [text, offsets] : cases)
+        EXPECT_EQ(ParseOffsets(text), offsets) << text.substr(0, 40);
+}
+
+class Forward : public forwardtest::Folders {};
+
+TEST_F(Forward, NewLinesGoOnceInOrderAndTheOffsetKeepsHowFar) {
+    Archive("2026-11.csv", "n1\r\nn2\r\n");
+    Archive("2026-12.csv", "d1\r\n");
+    ForwardState state = ForwardArchive(local.string(), shared.string());
+    EXPECT_TRUE(state.Done()) << state.error;
+    EXPECT_EQ(state.sent, 3);
+    EXPECT_EQ(Slurp(shared / "2026-11.csv"), "n1\r\nn2\r\n");
+    EXPECT_EQ(Slurp(shared / "2026-12.csv"), "d1\r\n");
+    EXPECT_EQ(Slurp(local / kForwardOffsetsFile), "2026-11.csv;8\r\n2026-12.csv;4\r\n");
+
+    // Nothing new: nothing sent. New lines: only they.
+    state = ForwardArchive(local.string(), shared.string());
+    EXPECT_TRUE(state.Done());
+    EXPECT_EQ(state.sent, 0);
+    Archive("2026-12.csv", "d2\r\nd3\r\n");
+    state = ForwardArchive(local.string(), shared.string());
+    EXPECT_EQ(state.sent, 2);
+    EXPECT_EQ(Slurp(shared / "2026-12.csv"), "d1\r\nd2\r\nd3\r\n");
+    EXPECT_EQ(Slurp(shared / "2026-11.csv"), "n1\r\nn2\r\n");
+
+    // Other files in the archive's folder are not months: they stay.
+    std::ofstream(local / "notes.csv") << "x\r\n";
+    EXPECT_TRUE(ForwardArchive(local.string(), shared.string()).Done());
+    EXPECT_FALSE(fs::exists(shared / "notes.csv"));
+
+    // No folder set: nothing goes, nothing is said.
+    state = ForwardArchive(local.string(), "");
+    EXPECT_TRUE(state.off);
+    EXPECT_FALSE(state.Done());
+    EXPECT_TRUE(state.error.empty());
+}
+
+// Out of reach: the lines wait, counted, in their order; the folder is not
+// made on the local disk in place of the one that is gone; a month that does
+// not go holds back the months after it. Back again: all of it goes.
+TEST_F(Forward, FolderGoneAndBack) {
+    Archive("2026-11.csv", "n1\r\nn2\r\n");
+    Archive("2026-12.csv", "d1\r\n");
+    fs::remove_all(shared);
+    ForwardState state = ForwardArchive(local.string(), shared.string());
+    EXPECT_FALSE(state.error.empty());
+    EXPECT_EQ(state.waiting, 3);
+    EXPECT_EQ(state.sent, 0);
+    EXPECT_FALSE(fs::exists(shared));
+    EXPECT_FALSE(fs::exists(local / kForwardOffsetsFile));
+
+    // One month's file cannot be written: the next month waits behind it.
+    fs::create_directories(shared / "2026-11.csv");
+    state = ForwardArchive(local.string(), shared.string());
+    EXPECT_FALSE(state.error.empty());
+    EXPECT_EQ(state.waiting, 3);
+    EXPECT_FALSE(fs::exists(shared / "2026-12.csv"));
+
+    fs::remove_all(shared / "2026-11.csv");
+    Archive("2026-12.csv", "d2\r\n");
+    state = ForwardArchive(local.string(), shared.string());
+    EXPECT_TRUE(state.Done()) << state.error;
+    EXPECT_EQ(state.sent, 4);
+    EXPECT_EQ(Slurp(shared / "2026-11.csv"), "n1\r\nn2\r\n");
+    EXPECT_EQ(Slurp(shared / "2026-12.csv"), "d1\r\nd2\r\n");
+}
+
+// A shared file whose last line was cut off (a station lost its power in the
+// middle of an append) gets its line ended before this station's lines; a
+// local line still without its end waits until it has one.
+TEST_F(Forward, CutOffLinesNeverJoinOthers) {
+    fs::create_directories(shared);
+    std::ofstream(shared / "2026-12.csv", std::ios::binary) << "other\r\nhal";
+    Archive("2026-12.csv", "d1\r\nd2\r\nd3;40063");
+    ForwardState state = ForwardArchive(local.string(), shared.string());
+    EXPECT_TRUE(state.Done()) << state.error;
+    EXPECT_EQ(state.sent, 2);
+    EXPECT_EQ(Slurp(shared / "2026-12.csv"), "other\r\nhal\r\nd1\r\nd2\r\n");
+
+    // The next local append ends the cut line; it goes as it stands then.
+    ASSERT_EQ(AppendDurably((local / "2026-12.csv").string(), "d4\r\n"), "");
+    state = ForwardArchive(local.string(), shared.string());
+    EXPECT_EQ(state.sent, 2);
+    EXPECT_EQ(Slurp(shared / "2026-12.csv"), "other\r\nhal\r\nd1\r\nd2\r\nd3;40063\r\nd4\r\n");
+}
+
+// What the offsets cannot vouch for goes again: a broken offsets file, or a
+// month's file shorter than its offset (not the file that went).
+TEST_F(Forward, DoubtfulOffsetsSendAgainNeverLess) {
+    Archive("2026-12.csv", "d1\r\nd2\r\n");
+    ASSERT_TRUE(ForwardArchive(local.string(), shared.string()).Done());
+    std::ofstream(local / kForwardOffsetsFile, std::ios::binary) << "2026-12.csv;x\r\n";
+    EXPECT_EQ(ForwardArchive(local.string(), shared.string()).sent, 2);
+
+    fs::remove(local / "2026-12.csv");
+    Archive("2026-12.csv", "e1\r\n");
+    EXPECT_EQ(ForwardArchive(local.string(), shared.string()).sent, 1);
+    EXPECT_EQ(Slurp(shared / "2026-12.csv"), "d1\r\nd2\r\nd1\r\nd2\r\ne1\r\n");
+
+    // The archive pointed at itself would grow at every forward.
+    const ForwardState self = ForwardArchive(local.string(), local.string());
+    EXPECT_FALSE(self.error.empty());
+    EXPECT_EQ(Slurp(local / "2026-12.csv"), "e1\r\n");
+}
+
+// Stations forwarding into one folder at once, two programs of them sharing
+// one archive (the window and a console run): every line arrives exactly
+// once, each download's lines together and in order. Threads here, each with
+// its own handles; processes where the platform forks (the Posix test).
+TEST_F(Forward, ProgramsAtOnceSendEveryLineOnceUnmixed) {
+    forwardtest::RunStations(root, [](const std::function<void(int)>& job, int n) {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i) threads.emplace_back(job, i);
+        for (auto& t : threads) t.join();
+    });
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The shared folder in the window: the archive's lines go after every read
+// and at the minute's tick; a folder out of reach holds up neither the read
+// nor the delete, and is told on the page and in the tip, and after an hour
+// in a balloon.
+
+#include <algorithm>
+#include <fstream>
+
+#include "MainThread.h"
+#include "PenStation.h"
+
+using namespace ui;
+
+namespace {
+
+class Forwarding : public StationFixture {
+  protected:
+    Forwarding() {
+        shared = archive.string() + "-shared";
+        std::filesystem::remove_all(shared);
+        std::filesystem::create_directories(shared);
+        Einstell.ArchivOrdner = shared.string();
+        station.codes = SomeCodes(3);
+    }
+    ~Forwarding() override { std::filesystem::remove_all(shared); }
+    std::string Shared() const {
+        std::ifstream in(shared / "2026-12.csv", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string State() { return view.texts[Ctl::LArchivState]; }
+    // The forward runs on its own thread: until it has handed over its end.
+    void Settle() {
+        platform::WaitWhileDraining([&] { return !form->Forwarding(); });
+    }
+    std::filesystem::path shared;
+};
+
+TEST_F(Forwarding, DownloadSendsItsLinesAndTheTimerRuns) {
+    EXPECT_EQ(view.forwardTimerMs, 0);  // a fresh view: FormCreate ran before it
+    NewForm();
+    EXPECT_EQ(view.forwardTimerMs, kForwardPaceMs);
+    Einstell.ArchivOrdner = shared.string();  // the store had none
+    form->BDownloadClick();
+    Settle();
+    const std::string lines = Shared();
+    EXPECT_EQ(lines, ArchiveContent());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3);
+    EXPECT_EQ(State(), "alles übertragen");
+    EXPECT_EQ(view.tip, "Stylorix Control\nalles übertragen");
+}
+
+// A read while a forward runs: its lines follow at once, not a minute later.
+TEST_F(Forwarding, ReadDuringAForwardFollowsIt) {
+    form->ForwardTick();
+    ASSERT_TRUE(form->Forwarding());
+    form->BDownloadClick();
+    Settle();
+    EXPECT_EQ(Shared(), ArchiveContent());
+    EXPECT_EQ(State(), "alles übertragen");
+}
+
+// The folder is gone: the pen is read and cleared as ever, the box is the
+// read's own, and the lines wait until a tick finds the folder back.
+TEST_F(Forwarding, FolderOutOfReachHoldsUpNothing) {
+    std::filesystem::remove_all(shared);
+    Einstell.DownDel = true;
+    form->BDownloadClick();
+    Settle();
+    EXPECT_EQ(clock->commands, (std::vector<std::string>{"wake", "codes", "params 1-16",
+                                                         "params 17-30", "delete", "sleep"}));
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, BoxKind::Plain);
+    EXPECT_EQ(view.boxes[0].text, "Download erfolgt, 3 Codes im Pen.");
+    EXPECT_EQ(State().rfind("3 Barcodes warten auf den Ordner (", 0), 0u) << State();
+    // The number and reason first: the tip holds 63 characters.
+    EXPECT_EQ(view.tip.rfind("3 Barcodes warten auf den Ordner (", 0), 0u) << view.tip;
+    EXPECT_FALSE(std::filesystem::exists(shared));
+    EXPECT_TRUE(view.balloons.empty());
+
+    std::filesystem::create_directories(shared);
+    form->ForwardTick();
+    Settle();
+    EXPECT_EQ(Shared(), ArchiveContent());
+    EXPECT_EQ(State(), "alles übertragen");
+}
+
+// A balloon once the folder has been out of reach for an hour, not at every
+// read or tick; once it was back, the next hour counts anew.
+TEST_F(Forwarding, BalloonAfterAnHourOutOfReach) {
+    std::filesystem::remove_all(shared);
+    form->BDownloadClick();
+    Settle();
+    for (int minute = 1; minute < 60; ++minute) {
+        clock->Advance(kForwardPaceMs);
+        form->ForwardTick();
+        Settle();
+    }
+    form->BDownloadClick();
+    Settle();
+    EXPECT_TRUE(view.balloons.empty());
+    EXPECT_EQ(State().rfind("6 Barcodes warten auf den Ordner (", 0), 0u) << State();
+    clock->Advance(kFolderBalloonMs);
+    form->ForwardTick();
+    Settle();
+    form->ForwardTick();
+    Settle();
+    ASSERT_EQ(view.balloons.size(), 1u);
+    EXPECT_TRUE(view.balloons[0].failure);
+    EXPECT_EQ(view.balloons[0].text.rfind("Der Archiv-Ordner ist seit einer Stunde nicht "
+                                          "erreichbar.\n6 Barcodes warten auf den Ordner",
+                                          0),
+              0u)
+        << view.balloons[0].text;
+
+    std::filesystem::create_directories(shared);
+    form->ForwardTick();
+    Settle();
+    EXPECT_EQ(State(), "alles übertragen");
+    std::filesystem::remove_all(shared);
+    form->BDownloadClick();
+    Settle();
+    clock->Advance(kFolderBalloonMs - 1);
+    form->ForwardTick();
+    Settle();
+    EXPECT_EQ(view.balloons.size(), 1u);
+}
+
+// The watch: its read's balloon only, the tip with the folder's state, and
+// the lines gone once the folder is back.
+TEST_F(Forwarding, WatchWhoseFolderComesBack) {
+    std::filesystem::remove_all(shared);
+    Einstell.TrayMin = true;
+    Einstell.TrayAuto = true;
+    form->WMSysCommand(kScMinimize);
+    form->WatchTick();
+    Settle();
+    ASSERT_EQ(view.balloons.size(), 1u);
+    EXPECT_EQ(view.balloons[0].text, "3 Barcodes gelesen.");
+    EXPECT_EQ(view.iconState, kIconGreen);
+    // The number and reason first: the tip holds 63 characters.
+    EXPECT_EQ(view.tip, (State() + "\n3 Barcodes gelesen.").substr(0, 63));
+
+    std::filesystem::create_directories(shared);
+    form->ForwardTick();
+    Settle();
+    EXPECT_EQ(view.tip, "Stylorix Control: 3 Barcodes gelesen.\nalles übertragen");
+    EXPECT_EQ(Shared(), ArchiveContent());
+}
+
+}  // namespace
