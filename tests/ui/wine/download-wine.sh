@@ -17,16 +17,6 @@ trap 'rm -rf "$work"; ui_wine_down' EXIT
 
 sim_state() { grep "^$1=" "$ui_work/sim.state" | cut -d= -f2; }
 
-# The box that ends an exchange (bounded by the exchange's own length); the
-# exchange's end after it is through when this returns.
-expect_box() {
-  local got
-  got=$(drv box "${2:-60000}") || ui_fail "no box"
-  [ "$got" = "$1" ] || ui_fail "box: wanted [$1], got [$got]"
-  drv press OK
-  ui_sync
-}
-
 # Whether the window's process holds the simulator's terminal open.
 holds_port() {
   local pty

@@ -211,3 +211,23 @@ ui_hide() {
   ui_sync
   expect "hidden" state
 }
+
+# The box that ends an exchange (bounded by the exchange's own length),
+# answered with OK; the exchange's end after it is through when this returns.
+expect_box() {
+  local got
+  got=$(drv box "${2:-60000}") || ui_fail "no box"
+  [ "$got" = "$1" ] || ui_fail "box: wanted [$1], got [$got]"
+  drv press OK
+  ui_sync
+}
+
+# The notification balloon says it (one shows for about 10 s; a newer one
+# replaces it).
+balloon() {
+  local got= end=$((SECONDS + 60))
+  until [ "$got" = "$1" ]; do
+    [ $SECONDS -lt $end ] || ui_fail "balloon: wanted [$1], last [$got]"
+    got=$(timeout 60 wine "$DRIVER" balloon 0 2>/dev/null) || sleep 0.1
+  done
+}

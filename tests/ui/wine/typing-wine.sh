@@ -38,22 +38,6 @@ expect_typed() {
     ui_fail "typed: wanted [$1], got [$(cat "$work/typed")]"
 }
 
-expect_box() {
-  local got
-  got=$(drv box "${2:-60000}") || ui_fail "no box"
-  [ "$got" = "$1" ] || ui_fail "box: wanted [$1], got [$got]"
-  drv press OK
-  ui_sync
-}
-
-balloon() {
-  local got= end=$((SECONDS + 60))
-  until [ "$got" = "$1" ]; do
-    [ $SECONDS -lt $end ] || ui_fail "balloon: wanted [$1], last [$got]"
-    got=$(timeout 60 wine "$DRIVER" balloon 0 2>/dev/null) || sleep 0.1
-  done
-}
-
 # The window shown with the codes read by "Download".
 downloaded() {
   settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 "$@"

@@ -34,28 +34,10 @@ await_two_looks() {
   ui_until "two more looks" ui_sim_over sleeps $((before + 1))
 }
 
-# The box that ends a "Download" (bounded by the exchange's own length).
-expect_box() {
-  local got
-  got=$(drv box "${2:-60000}") || ui_fail "no box"
-  [ "$got" = "$1" ] || ui_fail "box: wanted [$1], got [$got]"
-  drv press OK
-  ui_sync
-}
-
 shown() {
   drv post $WM_APP_ACTIVATE 0 0
   ui_sync
   expect "shown" state
-}
-
-# The balloon says it (one shows for about 10 s; a newer one replaces it).
-balloon() {
-  local got= end=$((SECONDS + 60))
-  until [ "$got" = "$1" ]; do
-    [ $SECONDS -lt $end ] || ui_fail "balloon: wanted [$1], last [$got]"
-    got=$(timeout 60 wine "$DRIVER" balloon 0 2>/dev/null) || sleep 0.1
-  done
 }
 
 # The archive's lines without their time stamps, "|" for the CR LF.
