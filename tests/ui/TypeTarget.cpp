@@ -1,6 +1,15 @@
 // A plain program to type into: a window with a multi-line edit that records
 // what it received, for the typing cases under Wine and their benchmark.
-//   typetarget.exe LOG [STEAL-AFTER]
+//   typetarget.exe LOG [STEAL-AFTER [KIND]]
+// KIND is what receives the keys: "scroll" (the default: a multi-line edit
+// with a vertical scroll bar, as in a text editor), "line" (a single-line
+// edit, as in a form) or "bare" (a window that only records, to tell the
+// system's delivery from an edit control's own work). A STEAL-AFTER below 0
+// steals nothing.
+//   typetarget.exe LOG STEAL-AFTER KIND CODES
+// types CODES codes of 13 digits, each with Enter, into its own window in
+// one SendInput, half a second after it came up: what no program's typing
+// can beat, for the benchmark to hold the program against.
 // LOG gets the characters received (UTF-8), the keys Tab and Enter as {TAB}
 // and {ENTER}, and any other control character that arrived as {CHAR n}.
 // LOG.time gets "COUNT FIRST LAST": the characters and keys received and
@@ -17,6 +26,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,6 +43,7 @@ Record mainLog, otherLog;
 long stealAfter = -1;
 std::atomic<HWND> stealer = nullptr;
 WNDPROC editProc = nullptr;
+std::wstring kind = L"scroll";
 LARGE_INTEGER frequency, started;
 
 LONGLONG NowMs() {
@@ -77,7 +88,7 @@ Record& RecordOf(HWND edit) {
     return stealer && GetParent(edit) == stealer ? otherLog : mainLog;
 }
 
-LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+void Received(HWND h, UINT msg, WPARAM wp) {
     Record& r = RecordOf(h);
     if (msg == WM_KEYDOWN && (wp == VK_TAB || wp == VK_RETURN)) r.keyDown = UINT(wp);
     if (msg == WM_CHAR) {
@@ -103,7 +114,16 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             SetForegroundWindow(stealer);
         }
     }
+}
+
+LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    Received(h, msg, wp);
     return CallWindowProcW(editProc, h, msg, wp, lp);
+}
+
+LRESULT CALLBACK BareProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    Received(h, msg, wp);
+    return DefWindowProcW(h, msg, wp, lp);
 }
 
 LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -127,13 +147,19 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 HWND Frame(const wchar_t* caption, int x, bool show) {
     HWND frame = CreateWindowExW(0, L"StylorixTypeTarget", caption, WS_OVERLAPPEDWINDOW, x, 40, 420,
                                  300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    HWND edit = CreateWindowExW(
-        WS_EX_CLIENTEDGE, L"EDIT", L"",
-        WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, 0, 0,
-        400, 260, frame, nullptr, GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
-    editProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
+    const bool bare = kind == L"bare";
+    const DWORD style =
+        kind == L"line" ? WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL
+        : bare          ? WS_CHILD | WS_VISIBLE
+               : WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+    HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, bare ? L"StylorixTypeBare" : L"EDIT", L"", style,
+                                0, 0, 400, kind == L"line" ? 24 : 260, frame, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (!bare) {
+        SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+        editProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
+    }
     if (show) {
         ShowWindow(frame, SW_SHOW);
         SetForegroundWindow(frame);
@@ -151,11 +177,15 @@ int wmain(int argc, wchar_t** argv) {
     mainLog.path = argv[1];
     otherLog.path = std::wstring(argv[1]) + L".other";
     if (argc > 2) stealAfter = std::wcstol(argv[2], nullptr, 10);
+    if (argc > 3) kind = argv[3];
     WNDCLASSW wc{};
     wc.lpfnWndProc = FrameProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"StylorixTypeTarget";
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClassW(&wc);
+    wc.lpfnWndProc = BareProc;
+    wc.lpszClassName = L"StylorixTypeBare";
     RegisterClassW(&wc);
     HWND frame = Frame(L"Tipp-Ziel", 20, true);
     if (stealAfter >= 0) {
@@ -173,6 +203,29 @@ int wmain(int argc, wchar_t** argv) {
             }
         }).detach();
         while (!made) Sleep(1);
+    }
+    if (argc > 4) {
+        const long codes = std::wcstol(argv[4], nullptr, 10);
+        std::thread([codes] {
+            Sleep(500);
+            std::vector<INPUT> events;
+            auto stroke = [&events](WORD vk, WORD unit) {
+                INPUT in{};
+                in.type = INPUT_KEYBOARD;
+                in.ki.wVk = vk;
+                in.ki.wScan = unit;
+                in.ki.dwFlags = vk ? 0 : KEYEVENTF_UNICODE;
+                events.push_back(in);
+                in.ki.dwFlags |= KEYEVENTF_KEYUP;
+                events.push_back(in);
+            };
+            for (long code = 0; code < codes; ++code) {
+                for (long digit = 0; digit < 13; ++digit)
+                    stroke(0, WORD(L'0' + (code + digit) % 10));
+                stroke(VK_RETURN, 0);
+            }
+            SendInput(UINT(events.size()), events.data(), sizeof(INPUT));
+        }).detach();
     }
     SetTimer(frame, 1, 50, nullptr);
     Flush(mainLog);

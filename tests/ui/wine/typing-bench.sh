@@ -4,6 +4,12 @@
 # pause of 0 and of 5 ms between characters: from the first character's
 # arrival to the last's, as the target saw them, over RUNS runs (default 3),
 # and checks that every character arrived in order. Not a test.
+# The target receives in three ways (KINDS, default all three): a multi-line
+# edit with a scroll bar ("scroll"), a single-line edit ("line") and a bare
+# window that only records ("bare"): Wine's edit control takes its own time
+# for each character, which the bare window shows apart from the delivery.
+# For each, a reference: the same number of keystrokes sent by the target
+# itself in one SendInput, the least any program's typing can take.
 # Needs the windows preset's build.
 set -euo pipefail
 UI_PREFIX=${UI_PREFIX:-bench}
@@ -41,12 +47,26 @@ want=$(drv rows ListView1 | cut -d'|' -f1 | sed 's/$/{ENTER}/' | tr -d '\n')
 status_is() { [ "$(timeout 60 wine "$DRIVER" status 0 2>/dev/null)" = "$1" ]; }
 count_is() { [ "$(cut -d' ' -f1 "$work/typed.time" 2>/dev/null)" = "$1" ]; }
 
+span_of() { read -r _ first last <"$work/typed.time" && echo $((last - first)); }
+for kind in ${KINDS:-scroll line bare}; do
+  spans=()
+  for _ in $(seq "$runs"); do
+    rm -f "$work"/typed*
+    wine "$TARGET" "$(winepath -w "$work/typed")" -1 "$kind" 200 >/dev/null 2>&1 &
+    target_pid=$!
+    UI_UNTIL=120 ui_until "200 codes typed by the target itself" count_is 2800
+    spans+=($(span_of))
+    stop_target
+  done
+  sorted=$(printf '%s\n' "${spans[@]}" | sort -n)
+  echo "$kind, reference (the target's own SendInput): min $(head -1 <<<"$sorted") ms," \
+    "median $(sed -n "$(((runs + 1) / 2))p" <<<"$sorted") ms, max $(tail -1 <<<"$sorted") ms"
 for pause in 0 5; do
   drv settext SpinETastPause "$pause"
   spans=() sent=()
   for _ in $(seq "$runs"); do
     rm -f "$work"/typed*
-    wine "$TARGET" "$(winepath -w "$work/typed")" >/dev/null 2>&1 &
+    wine "$TARGET" "$(winepath -w "$work/typed")" -1 "$kind" >/dev/null 2>&1 &
     target_pid=$!
     ui_until "the target" test -f "$work/typed.time"
     sleep 0.5
@@ -59,14 +79,14 @@ for pause in 0 5; do
     UI_UNTIL=120 ui_until "200 codes typed" count_is 2800
     sleep 0.2
     [ "$(cat "$work/typed")" = "$want" ] || ui_fail "pause $pause: what arrived differs"
-    read -r _ first last <"$work/typed.time"
-    spans+=($((last - first)))
+    spans+=($(span_of))
     stop_target
   done
   sorted=$(printf '%s\n' "${spans[@]}" | sort -n)
-  echo "pause $pause ms: 200 codes x 13 characters + ENTER, first to last character:" \
+  echo "$kind, pause $pause ms: 200 codes x 13 characters + ENTER, first to last character:" \
     "min $(head -1 <<<"$sorted") ms, median $(sed -n "$(((runs + 1) / 2))p" <<<"$sorted") ms," \
     "max $(tail -1 <<<"$sorted") ms ($runs runs, all in order);" \
     "sent (click to the status, polled): $(printf '%s ' "${sent[@]}")ms"
+done
 done
 ui_close
