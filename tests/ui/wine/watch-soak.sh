@@ -19,6 +19,13 @@
 # Environment: SOAK_TRIES (3) caps the retries of a docking; SOAK_LOG names a
 # file for a line a docking and one an attempt (with the icon's tip after it);
 # UI_PREFIX as for the benches.
+# SOAK_TYPE=1 has the watch type what it reads into the project's target
+# program, kept in front, and waits after each attempt until every archived
+# code has arrived there; at the end what arrived must be the archive's
+# codes, each as often and in the same order.
+# SOAK_FOLDER=1 forwards to a shared folder that now and then is gone or is a
+# file (not writable) for a docking or more; at the end, with the folder
+# back, it must come to hold the archive's lines, none lost.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 ui_need_display "$@"
@@ -33,6 +40,7 @@ archive=$ui_local_dir/Stylorix/Archiv
 work=$(mktemp -d "${TMPDIR:-/tmp}/stylorix-soak.XXXXXX")
 trap 'summary || true; rm -rf "$work" "$ui_local_dir/Stylorix"; ui_wine_down' EXIT
 rm -rf "$ui_local_dir/Stylorix"
+typing=${SOAK_TYPE:-} sharing=${SOAK_FOLDER:-}
 log=${SOAK_LOG:-/dev/null}
 : >"$log"
 
@@ -56,6 +64,9 @@ st() { ui_sim_state "$1"; }
 # Archive lines "SYM;CODE", and the simulator's deleted codes alike.
 archived_codes() { cat "$archive"/*.csv 2>/dev/null | cut -d';' -f4- | tr -d '\r' || true; }
 deleted_codes() { cut -d';' -f2- "$work/deleted" 2>/dev/null || true; }
+# What the target received, a code a line, and whether all archived arrived.
+typed_codes() { sed 's/{ENTER}/\n/g' "$work/typed" 2>/dev/null | sed '/^$/d' || true; }
+all_typed() { [ "$(typed_codes | wc -l)" -ge "$(archived_codes | wc -l)" ]; }
 # A docking's codes end in ";Dnnnn-ccc".
 of_docking() { grep -c ";$(printf 'D%04d' "$1")-" || true; }
 
@@ -77,6 +88,7 @@ attempt() {
     [ $looks -lt 5 ] || break
     w=$(st wakeups)
   done
+  [ -z "$typing" ] || UI_UNTIL=180 ui_until "the archived codes typed (docking $d)" all_typed
   [ "$log" = /dev/null ] ||
     printf '  attempt %d (%s): reads %s, deletes %s, codes left %s, %d looks missed; tip [%s]\n' \
       "$attempts" "$1" "$(st reads)" "$(st deletes)" "$(st codes_left)" "$looks" \
@@ -136,6 +148,25 @@ summary() {
   echo "  given up with the pen not cleared after $tries retries: $given_up; never archived: $never"
   echo "  archived again while the pen was not cleared (allowed): $again_uncleared"
   echo "  deleted codes $(wc -l <"$work/deleted.sorted"), archive lines $(wc -l <"$work/archived")"
+  if [ -n "$typing" ]; then
+    archived_codes | cut -d';' -f2- >"$work/archived.order"
+    typed_codes >"$work/typed.order"
+    typed_lost=$(diff "$work/archived.order" "$work/typed.order" | grep -c '^<' || true)
+    typed_extra=$(diff "$work/archived.order" "$work/typed.order" | grep -c '^>' || true)
+    echo "  typed: $(wc -l <"$work/typed.order") codes; archived but not typed $typed_lost," \
+      "typed but not archived (or out of order) $typed_extra"
+    lost=$((lost + typed_lost)) duplicated=$((duplicated + typed_extra))
+  fi
+  if [ -n "$sharing" ]; then
+    cat "$work/shared"/*.csv 2>/dev/null | sort >"$work/shared.sorted" || true
+    sort "$archive"/*.csv >"$work/local.sorted" 2>/dev/null || true
+    shared_lost=$(comm -23 "$work/local.sorted" "$work/shared.sorted" | wc -l)
+    shared_extra=$(comm -13 "$work/local.sorted" "$work/shared.sorted" | wc -l)
+    echo "  shared folder: gone $gone times, a file $blocked times; $(wc -l <"$work/shared.sorted")" \
+      "lines for $(wc -l <"$work/local.sorted") archived: lost $shared_lost," \
+      "forwarded twice $shared_extra (allowed only after a crash)"
+    lost=$((lost + shared_lost)) duplicated=$((duplicated + shared_extra))
+  fi
   echo "lost: $lost"
   echo "duplicated: $duplicated"
   [ -n "${finished:-}" ] || echo "STOPPED in docking $((done_n + 1)) of $dockings"
@@ -143,11 +174,47 @@ summary() {
 }
 
 ui_sim --pace real --out --deleted "$work/deleted"
+extra=()
+[ -z "$typing" ] || extra+=(Tastatur REG_SZ 1)
+[ -z "$sharing" ] || extra+=(ArchivOrdner REG_SZ "$(winepath -w "$work/shared" 2>/dev/null)")
+mkdir -p "$work/shared"
 settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 StartMin REG_SZ 1 TrayMin REG_SZ 1 \
-  TrayAuto REG_SZ 1 DownDel REG_SZ 1
+  TrayAuto REG_SZ 1 DownDel REG_SZ 1 "${extra[@]}"
 ui_start
 drv wait-made 30000 >/dev/null
 expect "hidden" state
+target_pid=
+if [ -n "$typing" ]; then
+  : "${TARGET:=$ui_build/tests/ui/typetarget.exe}"
+  wine "$TARGET" "$(winepath -w "$work/typed")" >/dev/null 2>&1 &
+  target_pid=$!
+  ui_until "the target" test -f "$work/typed.time"
+  sleep 0.5
+fi
+trap 'summary || true; [ -z "$target_pid" ] || kill "$target_pid" 2>/dev/null || true
+  rm -rf "$work" "$ui_local_dir/Stylorix"; ui_wine_down' EXIT
+
+# The shared folder out of reach: renamed away, or a file in its place.
+gone=0 blocked=0
+folder_fault() {
+  [ -n "$sharing" ] || return 0
+  if [ -e "$work/shared.away" ] && [ $((RANDOM % 2)) = 0 ]; then
+    rm -f "$work/shared" && mv "$work/shared.away" "$work/shared"
+  fi
+  [ ! -e "$work/shared.away" ] && [ $((RANDOM % 3)) = 0 ] || return 0
+  mv "$work/shared" "$work/shared.away"
+  if [ $((RANDOM % 2)) = 0 ]; then
+    gone=$((gone + 1))
+  else
+    echo "a file where the folder was" >"$work/shared"
+    blocked=$((blocked + 1))
+  fi
+}
+# Back for good, and every archived line there: the window forwards within
+# a minute.
+shared_complete() {
+  cat "$work/shared"/*.csv 2>/dev/null | sort | cmp -s - <(sort "$archive"/*.csv)
+}
 
 syms=ABCDE done_n=0 given_up=0 big=0 left_in=0 shown=0 reread=0
 for d in $(seq "$dockings"); do
@@ -164,6 +231,7 @@ for d in $(seq "$dockings"); do
   done
   fault=${kinds[$((RANDOM % ${#kinds[@]}))]}
   faults[$fault]=$((faults[$fault] + 1))
+  folder_fault
   ui_pen codes "${codes[@]}"
   ui_pen fault "$fault"
   ui_await_empty_look 2
@@ -215,6 +283,10 @@ for d in $(seq "$dockings"); do
   done_n=$d
   [ $((d % 10)) != 0 ] || echo "  $d dockings, $SECONDS s"
 done
+if [ -n "$sharing" ]; then
+  [ ! -e "$work/shared.away" ] || { rm -f "$work/shared" && mv "$work/shared.away" "$work/shared"; }
+  UI_UNTIL=150 ui_until "every archived line in the shared folder" shared_complete
+fi
 finished=1
 box=$(timeout 60 wine "$DRIVER" no-box 2>&1 | tr -d '\r') || true
 ui_close
