@@ -43,6 +43,27 @@ ui_wine_up() {
   wine "$DRIVER" wait-gone 0 >/dev/null 2>&1 || true
 }
 
+# The project's program to type into (tests/ui/TypeTarget.cpp), in front
+# and recording into LOG: ui_target LOG [ARGUMENTS...]. ui_target_stop ends it.
+: "${TARGET:=$ui_build/tests/ui/typetarget.exe}"
+ui_target_pid=
+ui_target() {
+  local log=$1
+  shift
+  rm -f "$log" "$log".*
+  wine "$TARGET" "$(winepath -w "$log")" "$@" >/dev/null 2>&1 &
+  ui_target_pid=$!
+  ui_until "the target" test -f "$log.time"
+  sleep 0.5 # its window in front and its edit focused
+}
+ui_target_stop() {
+  if [ -n "$ui_target_pid" ]; then
+    kill "$ui_target_pid" 2>/dev/null || true
+    wait "$ui_target_pid" 2>/dev/null || true
+  fi
+  ui_target_pid=
+}
+
 # The wine server (and with it the desktop) ends before the display does.
 ui_wine_down() {
   wineserver -k >/dev/null 2>&1 || true

@@ -14,7 +14,6 @@
 set -euo pipefail
 UI_PREFIX=${UI_PREFIX:-bench}
 source "$(dirname "$0")/lib.sh"
-: "${TARGET:=$ui_build/tests/ui/typetarget.exe}"
 ui_need_display "$@"
 ui_case=typing-bench
 ui_wine_up
@@ -22,15 +21,7 @@ ui_dpi 96
 runs=${RUNS:-3}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/stylorix-typing-bench.XXXXXX")
-target_pid=
-stop_target() {
-  if [ -n "$target_pid" ]; then
-    kill "$target_pid" 2>/dev/null || true
-    wait "$target_pid" 2>/dev/null || true
-  fi
-  target_pid=
-}
-trap 'stop_target; rm -rf "$work"; ui_wine_down' EXIT
+trap 'ui_target_stop; rm -rf "$work"; ui_wine_down' EXIT
 
 ui_sim --generate 200 --pace full
 settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 30
@@ -48,45 +39,42 @@ status_is() { [ "$(timeout 60 wine "$DRIVER" status 0 2>/dev/null)" = "$1" ]; }
 count_is() { [ "$(cut -d' ' -f1 "$work/typed.time" 2>/dev/null)" = "$1" ]; }
 
 span_of() { read -r _ first last <"$work/typed.time" && echo $((last - first)); }
+# "min A ms, median B ms, max C ms" of the spans given.
+figures() {
+  local sorted
+  sorted=$(printf '%s\n' "$@" | sort -n)
+  echo "min $(head -1 <<<"$sorted") ms, median $(sed -n "$((($# + 1) / 2))p" <<<"$sorted") ms," \
+    "max $(tail -1 <<<"$sorted") ms"
+}
 for kind in ${KINDS:-scroll line bare}; do
   spans=()
   for _ in $(seq "$runs"); do
-    rm -f "$work"/typed*
-    wine "$TARGET" "$(winepath -w "$work/typed")" -1 "$kind" 200 >/dev/null 2>&1 &
-    target_pid=$!
+    ui_target "$work/typed" -1 "$kind" 200
     UI_UNTIL=120 ui_until "200 codes typed by the target itself" count_is 2800
     spans+=($(span_of))
-    stop_target
+    ui_target_stop
   done
-  sorted=$(printf '%s\n' "${spans[@]}" | sort -n)
-  echo "$kind, reference (the target's own SendInput): min $(head -1 <<<"$sorted") ms," \
-    "median $(sed -n "$(((runs + 1) / 2))p" <<<"$sorted") ms, max $(tail -1 <<<"$sorted") ms"
-for pause in 0 5; do
-  drv settext SpinETastPause "$pause"
-  spans=() sent=()
-  for _ in $(seq "$runs"); do
-    rm -f "$work"/typed*
-    wine "$TARGET" "$(winepath -w "$work/typed")" -1 "$kind" >/dev/null 2>&1 &
-    target_pid=$!
-    ui_until "the target" test -f "$work/typed.time"
-    sleep 0.5
-    drv post $WM_APP_ACTIVATE 0 0
-    ui_sync
-    clicked=$(date +%s%N)
-    drv click BEintippen
-    UI_UNTIL=120 ui_until "200 codes sent" status_is "200 Barcodes eingetippt."
-    sent+=($((($(date +%s%N) - clicked) / 1000000)))
-    UI_UNTIL=120 ui_until "200 codes typed" count_is 2800
-    sleep 0.2
-    [ "$(cat "$work/typed")" = "$want" ] || ui_fail "pause $pause: what arrived differs"
-    spans+=($(span_of))
-    stop_target
+  echo "$kind, reference (the target's own SendInput): $(figures "${spans[@]}")"
+  for pause in 0 5; do
+    drv settext SpinETastPause "$pause"
+    spans=() sent=()
+    for _ in $(seq "$runs"); do
+      ui_target "$work/typed" -1 "$kind"
+      drv post $WM_APP_ACTIVATE 0 0
+      ui_sync
+      clicked=$(date +%s%N)
+      drv click BEintippen
+      UI_UNTIL=120 ui_until "200 codes sent" status_is "200 Barcodes eingetippt."
+      sent+=($((($(date +%s%N) - clicked) / 1000000)))
+      UI_UNTIL=120 ui_until "200 codes typed" count_is 2800
+      sleep 0.2
+      [ "$(cat "$work/typed")" = "$want" ] || ui_fail "pause $pause: what arrived differs"
+      spans+=($(span_of))
+      ui_target_stop
+    done
+    echo "$kind, pause $pause ms: 200 codes x 13 characters + ENTER, first to last character:" \
+      "$(figures "${spans[@]}") ($runs runs, all in order);" \
+      "sent (click to the status, polled): $(printf '%s ' "${sent[@]}")ms"
   done
-  sorted=$(printf '%s\n' "${spans[@]}" | sort -n)
-  echo "$kind, pause $pause ms: 200 codes x 13 characters + ENTER, first to last character:" \
-    "min $(head -1 <<<"$sorted") ms, median $(sed -n "$(((runs + 1) / 2))p" <<<"$sorted") ms," \
-    "max $(tail -1 <<<"$sorted") ms ($runs runs, all in order);" \
-    "sent (click to the status, polled): $(printf '%s ' "${sent[@]}")ms"
-done
 done
 ui_close

@@ -6,31 +6,16 @@
 # Environment as download-wine.sh, with TARGET (typetarget.exe).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-: "${TARGET:=$ui_build/tests/ui/typetarget.exe}"
 ui_need_display "$@"
 ui_case=$1
 ui_wine_up
 ui_dpi 96
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/stylorix-typing.XXXXXX")
-target_pid=
-stop_target() {
-  if [ -n "$target_pid" ]; then
-    kill "$target_pid" 2>/dev/null || true
-    wait "$target_pid" 2>/dev/null || true
-  fi
-  target_pid=
-}
-trap 'stop_target; rm -rf "$work"; ui_wine_down' EXIT
+trap 'ui_target_stop; rm -rf "$work"; ui_wine_down' EXIT
 
 # The target in front, recording into $work/typed (STEAL-AFTER optional).
-target() {
-  rm -f "$work"/typed*
-  wine "$TARGET" "$(winepath -w "$work/typed")" "$@" >/dev/null 2>&1 &
-  target_pid=$!
-  ui_until "the target" test -f "$work/typed.time"
-  sleep 0.5  # its window in front and its edit focused
-}
+target() { ui_target "$work/typed" "$@"; }
 typed_is() { [ "$(cat "$work/typed")" = "$1" ]; }
 # What the target received, once it is what was wanted.
 expect_typed() {
@@ -65,7 +50,7 @@ case_watch() {
   ui_pen in
   expect_typed "4006381333931{ENTER}96385074{ENTER}"
   balloon $'2 Barcodes gelesen.\n2 Barcodes eingetippt.'
-  stop_target
+  ui_target_stop
   # Nothing of another program in front: not typed, and the balloon says so.
   ui_pen out
   ui_await_empty_look 2

@@ -38,7 +38,7 @@ ui_dpi 96
 ui_local_data
 archive=$ui_local_dir/Stylorix/Archiv
 work=$(mktemp -d "${TMPDIR:-/tmp}/stylorix-soak.XXXXXX")
-trap 'summary || true; rm -rf "$work" "$ui_local_dir/Stylorix"; ui_wine_down' EXIT
+trap 'summary || true; ui_target_stop; rm -rf "$work" "$ui_local_dir/Stylorix"; ui_wine_down' EXIT
 rm -rf "$ui_local_dir/Stylorix"
 typing=${SOAK_TYPE:-} sharing=${SOAK_FOLDER:-}
 log=${SOAK_LOG:-/dev/null}
@@ -183,24 +183,18 @@ settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 StartMin REG_SZ 1 TrayMin
 ui_start
 drv wait-made 30000 >/dev/null
 expect "hidden" state
-target_pid=
-if [ -n "$typing" ]; then
-  : "${TARGET:=$ui_build/tests/ui/typetarget.exe}"
-  wine "$TARGET" "$(winepath -w "$work/typed")" >/dev/null 2>&1 &
-  target_pid=$!
-  ui_until "the target" test -f "$work/typed.time"
-  sleep 0.5
-fi
-trap 'summary || true; [ -z "$target_pid" ] || kill "$target_pid" 2>/dev/null || true
-  rm -rf "$work" "$ui_local_dir/Stylorix"; ui_wine_down' EXIT
+[ -z "$typing" ] || ui_target "$work/typed"
 
-# The shared folder out of reach: renamed away, or a file in its place.
+# The shared folder out of reach: renamed away, or a file in its place; and
+# back.
 gone=0 blocked=0
+folder_back() {
+  [ -e "$work/shared.away" ] || return 0
+  rm -f "$work/shared" && mv "$work/shared.away" "$work/shared"
+}
 folder_fault() {
   [ -n "$sharing" ] || return 0
-  if [ -e "$work/shared.away" ] && [ $((RANDOM % 2)) = 0 ]; then
-    rm -f "$work/shared" && mv "$work/shared.away" "$work/shared"
-  fi
+  [ ! -e "$work/shared.away" ] || [ $((RANDOM % 2)) = 1 ] || folder_back
   [ ! -e "$work/shared.away" ] && [ $((RANDOM % 3)) = 0 ] || return 0
   mv "$work/shared" "$work/shared.away"
   if [ $((RANDOM % 2)) = 0 ]; then
@@ -284,7 +278,7 @@ for d in $(seq "$dockings"); do
   [ $((d % 10)) != 0 ] || echo "  $d dockings, $SECONDS s"
 done
 if [ -n "$sharing" ]; then
-  [ ! -e "$work/shared.away" ] || { rm -f "$work/shared" && mv "$work/shared.away" "$work/shared"; }
+  folder_back
   UI_UNTIL=150 ui_until "every archived line in the shared folder" shared_complete
 fi
 finished=1
