@@ -60,12 +60,11 @@ times=()
 for _ in $(seq "$starts"); do   # in turns, so all meet the machine's same moods
   for i in "${!exes[@]}"; do times[i]+=" $(timed "$i")"; done
 done
-stats() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)], v[NR] }'; }
 echo "start to visible, $starts runs each:              min  median  max (ms)"
 medians=()
 for i in "${!exes[@]}"; do
   # shellcheck disable=SC2086  # the times are words
-  read -r min med max < <(stats ${times[$i]})
+  read -r min med max < <(ui_stats ${times[$i]})
   medians+=("$med")
   printf '  %-40s %5d %7d %5d\n' "${names[$i]}" "$min" "$med" "$max"
 done

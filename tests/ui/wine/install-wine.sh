@@ -215,7 +215,7 @@ case_uninstall() {
 # Not a test: prints the package's size and the median (min-max) wall time
 # of msiexec for each step over RUNS rounds, the Wine server kept up.
 case_bench() {
-  local runs=${1:-5} i step
+  local runs=${1:-5} i step min med max
   declare -A times=()
   clean
   for ((i = 0; i < runs; i++)); do
@@ -230,9 +230,9 @@ case_bench() {
   done
   echo "package: $(stat -c %s "$old_msi") bytes (Stylorix.exe $(stat -c %s "$PROGRAM") bytes)"
   for step in install upgrade uninstall; do
-    # shellcheck disable=SC2086
-    printf '%s\n' ${times[$step]} | sort -n | awk -v s="$step" '
-      { t[NR] = $1 } END { printf "%-9s median %d ms (%d-%d ms, %d runs)\n", s, t[int((NR + 1) / 2)], t[1], t[NR], NR }'
+    # shellcheck disable=SC2086  # the times are words
+    read -r min med max < <(ui_stats ${times[$step]})
+    printf '%-9s median %d ms (%d-%d ms, %d runs)\n' "$step" "$med" "$min" "$max" "$runs"
   done
 }
 

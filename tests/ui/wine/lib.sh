@@ -140,6 +140,10 @@ ui_dpi() {
 
 ui_fail() { echo "FAIL [${ui_case:-}]: $*" >&2; exit 1; }
 
+# ui_stats NUMBER...: "min median max" of the numbers, as given, for the
+# benchmarks' figures.
+ui_stats() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+
 # ui_until WHAT COMMAND...: waits until the command succeeds; the bound
 # (UI_UNTIL seconds, default 60) only catches a hang.
 ui_until() {

@@ -41,10 +41,9 @@ count_is() { [ "$(cut -d' ' -f1 "$work/typed.time" 2>/dev/null)" = "$1" ]; }
 span_of() { read -r _ first last <"$work/typed.time" && echo $((last - first)); }
 # "min A ms, median B ms, max C ms" of the spans given.
 figures() {
-  local sorted
-  sorted=$(printf '%s\n' "$@" | sort -n)
-  echo "min $(head -1 <<<"$sorted") ms, median $(sed -n "$((($# + 1) / 2))p" <<<"$sorted") ms," \
-    "max $(tail -1 <<<"$sorted") ms"
+  local min med max
+  read -r min med max < <(ui_stats "$@")
+  echo "min $min ms, median $med ms, max $max ms"
 }
 for kind in ${KINDS:-scroll line bare}; do
   spans=()

@@ -38,7 +38,11 @@ drv atom warm >/dev/null # the server and the desktop are up before the clock st
 pace=3.0 look=0.5 settle=0.25
 # Seconds a reply of N bytes takes on the wire, rounded up to the next look.
 looks() { awk -v b="$1" -v l=$look 'BEGIN { w = b * 11 / 2400; n = int(w / l); if (n * l < w - 1e-9) n++; if (n < 1) n = 1; print n * l }'; }
-stats() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%6.2f %6.2f %6.2f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+stats() {
+  local min med max
+  read -r min med max < <(ui_stats "$@")
+  printf '%6.2f %6.2f %6.2f' "$min" "$med" "$max"
+}
 now() { echo "$EPOCHREALTIME"; }
 
 # The window hidden from its start, watching the simulator's station.

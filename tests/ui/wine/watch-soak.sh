@@ -194,7 +194,7 @@ folder_back() {
 }
 folder_fault() {
   [ -n "$sharing" ] || return 0
-  [ ! -e "$work/shared.away" ] || [ $((RANDOM % 2)) = 1 ] || folder_back
+  if [ -e "$work/shared.away" ] && [ $((RANDOM % 2)) = 0 ]; then folder_back; fi
   [ ! -e "$work/shared.away" ] && [ $((RANDOM % 3)) = 0 ] || return 0
   mv "$work/shared" "$work/shared.away"
   if [ $((RANDOM % 2)) = 0 ]; then
