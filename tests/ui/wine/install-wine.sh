@@ -6,7 +6,8 @@
 #   install-wine.sh CASE
 #   install-wine.sh bench [RUNS]   the figures: package size, and the times of a
 #                                  silent install, an upgrade and an uninstall
-# Environment as ui-wine.sh, and VERSION (the project's), README (LIESMICH.txt).
+# Environment as ui-wine.sh, and VERSION (the project's; by hand, the windows
+# build's), README (LIESMICH.txt).
 set -euo pipefail
 # Run by hand: a prefix of its own, beside the window tests' one.
 UI_PREFIX=install
@@ -19,7 +20,9 @@ ui_dpi 96
 work=$(mktemp -d "${TMPDIR:-/tmp}/stylorix-install.XXXXXX")
 ui_local_data
 trap 'rm -rf "$work" "$ui_local_dir/Stylorix"; ui_wine_down' EXIT
-: "${VERSION:?}" "${README:=$ui_build/dist/LIESMICH.txt}"
+# Run by hand, the version is the windows build's own.
+: "${VERSION:=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$ui_build/CMakeCache.txt")}"
+: "${VERSION:?no version: build the windows preset first}" "${README:=$ui_build/dist/LIESMICH.txt}"
 
 # A release changes one of the first three fields; Windows Installer ignores
 # the fourth.
