@@ -84,9 +84,11 @@ int RunReadCycle(TDMPen& pen, const ConsoleOptions& options) {
         const std::string kept = options.Delete ? "; the pen was not cleared" : "";
         if (clear.reason == PenClearCheck::kReadFailed) {
             Warn("the pen's codes could not be read completely" + kept);
+            exitCode = kExitPenFailed;
         } else if (clear.reason == PenClearCheck::kCodesLeft) {
             Warn("the pen holds " + std::to_string(clear.held) + " codes; only the first " +
                  std::to_string(clear.read) + " were read" + kept);
+            exitCode = kExitPenFailed;
         } else if (clear.read > clear.listed) {
             // Read whole: the list holds the first ones, the archive all.
             Warn("the pen holds " + std::to_string(clear.held) + " codes; the first " +
@@ -106,8 +108,12 @@ int RunReadCycle(TDMPen& pen, const ConsoleOptions& options) {
                 WriteExportFile(options.ExportFile, 0);
             }
         }
-        if (options.Delete && clear.Safe() && !pen.DeletePenCodes() && !pen.PortLost())
-            Warn("the pen did not confirm the delete; its codes may still be in it");
+        if (options.Delete && clear.Safe() && !pen.DeletePenCodes()) {
+            // A port gone in the middle is told below; the delete failed all the same.
+            if (!pen.PortLost())
+                Warn("the pen did not confirm the delete; its codes may still be in it");
+            exitCode = kExitPenFailed;
+        }
         pen.SleepPen();
     } else if ((options.Export || options.Delete) && !pen.PortLost()) {
         Warn("no pen answered" + NotWritten(options));

@@ -264,7 +264,7 @@ case "$case_name" in
     settings_timeout 2
     start_sim --code A:1 --fault nak@delete
     run /D /P:"$port"
-    expect_rc 0
+    expect_rc 4
     expect_err "the pen did not confirm the delete"
     ;;
   no-pen)
@@ -292,7 +292,7 @@ case "$case_name" in
     start_sim --code A:1 --code A:2 --fault truncate@codes
     printf '65;earlier\r\n' >"$(csv)"
     run /E:f.csv /P:"$port"
-    expect_rc 0
+    expect_rc 4
     printf '65;earlier\r\n' | cmp - "$(csv)" || fail "export file: $(od -c "$(csv)")"
     expect_err "was not written"
     ;;
@@ -454,7 +454,7 @@ case "$case_name" in
       overlength@codes|truncate@codes|badcheck@codes|nak@codes)
         start_sim "${codes[@]}" --fault "$fault"
         run /S /D /P:"$port"
-        expect_rc 0
+        expect_rc 4
         expect_out "$(listing "$(printf 'No codes in pen!\n')
 ")"
         expect_err "could not be read"
@@ -478,9 +478,18 @@ case "$case_name" in
         # look and says so.
         start_sim "${codes[@]}" --fault vanish@codes
         run /S /D /P:"$port"
-        expect_rc 0
+        expect_rc 4
         expect_err "could not be read"
         expect_err "went away"
+        ;;
+      vanish@delete)
+        # Unplugged while the delete's answer comes: read and archived, but
+        # the pen may still hold its codes, which a script must be told.
+        start_sim "${codes[@]}" --fault vanish@delete
+        run /E:f.csv /D /P:"$port"
+        expect_rc 4
+        expect_err "went away"
+        printf '65;1\r\n66;22\r\n' | cmp - "$(csv)" || fail "export file: $(od -c "$(csv)")"
         ;;
       *) fail "unknown fault case" ;;
     esac
