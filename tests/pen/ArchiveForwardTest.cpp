@@ -55,7 +55,15 @@ TEST_F(Forward, NewLinesGoOnceInOrderAndTheOffsetKeepsHowFar) {
     EXPECT_EQ(state.sent, 3);
     EXPECT_EQ(Slurp(shared / "2026-11.csv"), "n1\r\nn2\r\n");
     EXPECT_EQ(Slurp(shared / "2026-12.csv"), "d1\r\n");
-    EXPECT_EQ(Slurp(local / kForwardOffsetsFile), "2026-11.csv;8\r\n2026-12.csv;4\r\n");
+    // Each month's offset as earlier versions read it, and what knows its file again.
+    const std::string kept = Slurp(local / kForwardOffsetsFile);
+    EXPECT_NE(kept.find("2026-11.csv;8\r\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("2026-12.csv;4\r\n"), std::string::npos) << kept;
+    const ForwardOffsets offsets = ParseOffsets(kept);
+    ASSERT_EQ(offsets.size(), 2u);
+    EXPECT_EQ(offsets.at("2026-11.csv").offset, 8u);
+    EXPECT_EQ(offsets.at("2026-12.csv").offset, 4u);
+    EXPECT_TRUE(offsets.at("2026-11.csv").known && offsets.at("2026-12.csv").known);
 
     // Nothing new: nothing sent. New lines: only they.
     state = ForwardArchive(local.string(), shared.string());
