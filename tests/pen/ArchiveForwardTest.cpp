@@ -3,6 +3,7 @@
 // forwarding at once leaves behind.
 
 #include "ArchiveForward.h"
+#include "ArchiveRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,97 @@ TEST(ForwardOffsets, ParsedAsWrittenAndRefusedWhenBroken) {
     };
     for (const auto& [text, offsets] : cases)
         EXPECT_EQ(ParseOffsets(text), offsets) << text.substr(0, 40);
+}
+
+// The second line of a month knows its file again; earlier versions' files,
+// with the first line alone, still read. A second line that does not fit its
+// month sends that month again from its start.
+TEST(ForwardOffsets, MarksParsedAsWrittenAndRefusedWhenBroken) {
+    ForwardMark mark(4711);
+    mark.known = true;
+    mark.bytes = 256;
+    mark.head = 0x0123456789abcdef;
+    mark.tail = 0xfedcba9876543210;
+    const ForwardOffsets some{{"2026-11.csv", 17}, {"2026-12.csv", mark}};
+    const std::string text = FormatOffsets(some);
+    EXPECT_EQ(text,
+              "2026-11.csv;17\r\n2026-12.csv;4711\r\n"
+              "2026-12.csv:4711:256:0123456789abcdef:fedcba9876543210\r\n");
+    EXPECT_EQ(ParseOffsets(text), some);
+
+    const std::string first = "2026-12.csv;4711\r\n";
+    const std::string hashes = ":0123456789abcdef:fedcba9876543210\r\n";
+    const std::pair<std::string, ForwardOffsets> cases[] = {
+        {first + "2026-12.csv:4711:256" + hashes, {{"2026-12.csv", mark}}},
+        {"2026-12.csv:4711:256" + hashes + first, {{"2026-12.csv", mark}}},  // either order
+        {first + "2026-12.csv:4711:256" + hashes + "2026-12.csv:4711:256" + hashes,
+         {{"2026-12.csv", mark}}},
+        {first + "\n\n\n", {{"2026-12.csv", 4711}}},    // an earlier version's, padded
+        {"2026-12.csv:4711:256" + hashes, {}},          // no offset beside it
+        {first + "2026-12.csv:4712:256" + hashes, {}},  // another offset
+        {first + "2026-12.csv:4711:255" + hashes + "2026-12.csv:4711:256" + hashes, {}},
+        {first + "2026-12.csv:4711:0" + hashes, {}},
+        {first + "2026-12.csv:4711:257" + hashes, {}},       // more than is hashed
+        {"2026-12.csv;9\r\n2026-12.csv:9:10" + hashes, {}},  // more than went
+        {first + "2026-12.csv:4711:256:0123456789abcdeg:fedcba9876543210\r\n", {}},
+        {first + "2026-12.csv:4711:256:0123456789ABCDEF:fedcba9876543210\r\n", {}},
+        {first + "2026-12.csv:4711:256:123456789abcdef:fedcba9876543210\r\n", {}},
+        {first + "2026-12.csv:4711:256" + ":0123456789abcdef:fedcba9876543210:\r\n", {}},
+        {first + "2026-12.csv:4711:256:0123456789abcdef\r\n", {}},
+        {first + "2026-12.csv:4711\r\n", {}},
+        {first + "2026-12.csv:-4711:256" + hashes, {}},
+        // Another month's broken line leaves this one.
+        {first + "2026-11.csv:5:x\r\n", {{"2026-12.csv", 4711}}},
+    };
+    for (const auto& [text, offsets] : cases) EXPECT_EQ(ParseOffsets(text), offsets) << text;
+}
+
+// Where a forward may cut an archive: between records only, a quoted code
+// with its line breaks being one, read as the import reads it.
+TEST(ArchiveRecords, CutBetweenRecordsOnly) {
+    const std::string at = "2026-12-10 19:20:31;PEN0042;7;65;";
+    const std::string longCode(300, 'x');
+    // The records a piece starts with, and what is left after them.
+    struct Case {
+        std::vector<std::string> records;
+        std::string rest;
+        bool atEnd;
+    };
+    const Case cases[] = {
+        {{}, "", true},
+        {{"a\r\n", "b\r\n"}, "", true},
+        {{"a\r\n"}, "b", true},  // a line without its end waits
+        {{"a\n", "b\n"}, "", false},
+        {{at + "\"ab\r\ncd\"\r\n", at + "e\r\n"}, "", true},
+        {{at + "\"a\r\n\r\n\"\"b\"\r\n"}, "", true},  // two breaks, a quote
+        {{at + "\"a\nb\"\n"}, "", true},
+        {{at + "\"a\"\"b\"\r\n"}, "", true},
+        // Cut by the end of the piece: the quoted code waits for its rest.
+        {{"a\r\n"}, at + "\"ab\r\ncd", false},
+        {{"a\r\n"}, at + "\"ab\r\n", false},
+        {{"a\r\n", at + "\"ab\r\ncd\"\r\n"}, "", false},
+        // At the file's end an open quote is a code as it stands (an older
+        // archive's code starting with a quote): nothing is held back.
+        {{at + "\"ab\r\n", at + "c\r\n"}, "", true},
+        {{at + "\"ab\r\n"}, "cd", true},
+        // Not a quoted field: a quote followed by another byte, a quote
+        // that is not at the code's start, a line of another shape.
+        {{at + "\"a\"b\r\n", "c\"\r\n"}, "", true},
+        {{at + "a\"b\r\n", "c\"\r\n"}, "", true},
+        {{"\"ab\r\n", "cd\"\r\n"}, "", true},
+        {{"2026-12-10 19:20:31;PEN;x;65;\"ab\r\n", "cd\"\r\n"}, "", true},
+        // A quote that never closes holds back no more than a code can be
+        // long: past it, each line is a record of its own again.
+        {{at + "\"" + longCode + "\r\n", "c\"\r\n"}, "", false},
+        {{at + "\"a\r\n", longCode + "\r\n", at + "b\r\n"}, "", false},
+    };
+    for (const auto& c : cases) {
+        std::string whole;
+        for (const std::string& record : c.records) whole += record;
+        const RecordCut cut = WholeRecords(whole + c.rest, c.atEnd);
+        EXPECT_EQ(cut.bytes, whole.size()) << whole + c.rest;
+        EXPECT_EQ(cut.records, std::int64_t(c.records.size())) << whole + c.rest;
+    }
 }
 
 class Forward : public forwardtest::Folders {};
