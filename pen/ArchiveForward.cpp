@@ -156,29 +156,39 @@ struct MonthSent {
     std::string before;  // the bytes just before the offset, as many
 };
 
-// The month's file checked against its mark: one that is not the file the
-// mark was taken from goes again from its start. An offset of an earlier
-// version, without its hashes, is taken as it stands. Empty on success, else
-// the system's text.
-std::string Recognise(const std::string& path, MonthSent& month) {
+// The month's file checked against the start its mark saw: one that is not
+// the file the mark was taken from goes again from its start. The bytes
+// before the offset are checked with each read that goes on from it. Empty
+// on success, else the system's text.
+std::string RecogniseStart(const std::string& path, MonthSent& month) {
     const ForwardMark mark = month.mark;
     month = {};
     if (mark.offset == 0) return {};
-    const std::uint64_t back = std::min<std::uint64_t>(mark.offset, kMarkBytes);
-    std::string head, before;
-    std::uint64_t size = 0, sizeAgain = 0;
-    std::string failed = ReadArchiveFrom(path, 0, kMarkBytes, head, size);
-    if (failed.empty())
-        failed = ReadArchiveFrom(path, mark.offset - back, std::size_t(back), before, sizeAgain);
+    std::string head;
+    std::uint64_t size = 0;
+    const std::string failed = ReadArchiveFrom(path, 0, kMarkBytes, head, size);
     if (!failed.empty()) return failed;
     // Shorter than what went already: not the file that went.
-    if (size < mark.offset || sizeAgain < mark.offset) return {};
-    head.resize(std::size_t(back));
-    if (mark.known && (Hash(std::string_view(head).substr(0, mark.bytes)) != mark.head ||
-                       Hash(std::string_view(before).substr(back - mark.bytes)) != mark.tail))
-        return {};
-    month = {mark, std::move(head), std::move(before)};
+    if (size < mark.offset) return {};
+    head.resize(std::size_t(std::min<std::uint64_t>(mark.offset, kMarkBytes)));
+    if (mark.known && Hash(std::string_view(head).substr(0, mark.bytes)) != mark.head) return {};
+    month.mark = mark;
+    month.head = std::move(head);
     return {};
+}
+
+// Whether the bytes read before the offset are those that went: compared
+// with the mark's hash at the month's first read, with the bytes themselves
+// after. An offset of an earlier version, without its hashes, is taken as it
+// stands.
+bool GoesOn(MonthSent& month, std::string_view prior, std::uint64_t size) {
+    // Shorter than what went already: not the file that went.
+    if (size < month.mark.offset) return false;
+    if (!month.before.empty()) return prior == month.before;
+    if (month.mark.known && Hash(prior.substr(prior.size() - month.mark.bytes)) != month.mark.tail)
+        return false;
+    month.before = prior;
+    return true;
 }
 
 // The month after its next bytes went.
@@ -307,32 +317,36 @@ ForwardState ForwardArchive(const std::string& archiveFolder, const std::string&
         const std::string local = Join(archiveFolder, month);
         MonthSent sent;
         if (const auto it = offsets.find(month); it != offsets.end()) sent.mark = it->second;
-        std::string failed = Recognise(local, sent);
-        std::uint64_t offset = sent.mark.offset;
+        std::string failed = RecogniseStart(local, sent);
         for (;;) {
+            // With the bytes before the offset, to know the file is still the one.
+            const std::size_t back =
+                std::size_t(std::min<std::uint64_t>(sent.mark.offset, kMarkBytes));
             std::string data;
             std::uint64_t size = 0;
-            if (failed.empty()) failed = ReadArchiveFrom(local, offset, kChunkBytes, data, size);
+            if (failed.empty())
+                failed =
+                    ReadArchiveFrom(local, sent.mark.offset - back, back + kChunkBytes, data, size);
             if (!failed.empty()) {
                 if (!stopped) state.error = local + ": " + failed;
                 stopped = true;
                 break;
             }
-            // Shortened since it was recognised: not the file that went.
-            if (size < offset) {
+            if (!GoesOn(sent, std::string_view(data).substr(0, std::min(back, data.size())),
+                        size)) {
                 sent = {};
-                offset = 0;
                 continue;
             }
-            const RecordCut cut = Whole(data, offset + data.size() >= size);
+            data.erase(0, back);
+            const RecordCut cut = Whole(data, sent.mark.offset + data.size() >= size);
             data.resize(cut.bytes);
             if (data.empty()) break;
-            offset += data.size();
+            const MonthSent next = Advanced(sent, data);
             if (stopped) {
                 state.waiting += cut.records;
+                sent = next;
                 continue;
             }
-            const MonthSent next = Advanced(sent, data);
             ForwardOffsets after = offsets;
             after[month] = next.mark;
             const std::string text = FormatOffsets(after);
@@ -349,6 +363,7 @@ ForwardState ForwardArchive(const std::string& archiveFolder, const std::string&
             if (std::filesystem::is_directory(platform::Utf8Path(sharedFolder), gone))
                 error = WriteOffsets(offsetsPath, proof);
             if (error.empty()) error = AppendDurably(Join(sharedFolder, month), data, false);
+            sent = next;
             if (!error.empty()) {
                 state.error = error;
                 stopped = true;
@@ -357,7 +372,6 @@ ForwardState ForwardArchive(const std::string& archiveFolder, const std::string&
             }
             // Sent: what the offset misses goes again next time.
             state.sent += cut.records;
-            sent = next;
             offsets = std::move(after);
             error = WriteOffsets(offsetsPath, text);
             if (!error.empty()) {
