@@ -6,7 +6,8 @@
 // written (a folder in its place, or a link to itself). At the end every
 // station forwards until nothing waits, and the shared folder's lines are
 // counted. Prints lost, duplicated and torn lines and how many duplicates the
-// faults allow (each at most the lines its station held then); exits 1 when a
+// faults allow (a restored month's file all its lines, a kill or an offsets
+// file made unusable the lines its station had not confirmed then); exits 1 when a
 // line was lost, a download's lines were torn apart or there were more
 // duplicates than that.
 //   forward_soak [SECONDS] [STATIONS] [SEED]
@@ -77,6 +78,18 @@ long LinesIn(const fs::path& p) {
     return long(std::count(text.begin(), text.end(), '\n'));
 }
 
+// The lines of a station's month after the offset it keeps: at most what a
+// forward running now sends.
+long Unconfirmed(const fs::path& archive) {
+    const std::string month = Slurp(archive / "2026-12.csv");
+    const ForwardOffsets offsets = ParseOffsets(Slurp(archive / kForwardOffsetsFile));
+    const auto it = offsets.find("2026-12.csv");
+    const std::size_t from = it == offsets.end() || it->second.offset > month.size()
+                                 ? 0
+                                 : std::size_t(it->second.offset);
+    return long(std::count(month.begin() + long(from), month.end(), '\n'));
+}
+
 // The offsets file made unusable for a while, then given back as it was,
 // unless a station replaced it meanwhile (a link it can replace; a folder it
 // cannot).
@@ -144,7 +157,7 @@ int main(int argc, char** argv) {
                 ++faults["folder not writable"];
                 break;
             case 2:  // a station killed wherever it is, and started again
-                allowed += LinesIn(month);
+                allowed += Unconfirmed(archive);
                 kill(children[s], SIGKILL);
                 waitpid(children[s], nullptr, 0);
                 children[s] = Start(root, int(s), starts++, unsigned(random()));
@@ -163,13 +176,13 @@ int main(int argc, char** argv) {
                 ++faults["month restored"];
                 break;
             case 5:  // the offsets file unreadable and unwritable for a while
+                allowed += Unconfirmed(archive);
                 SpoilOffsets(archive / kForwardOffsetsFile, true, spell);
-                allowed += LinesIn(month);
                 ++faults["offsets a folder"];
                 break;
             case 6:  // unreadable only
+                allowed += Unconfirmed(archive);
                 SpoilOffsets(archive / kForwardOffsetsFile, false, spell);
-                allowed += LinesIn(month);
                 ++faults["offsets a link to itself"];
                 break;
             default:
