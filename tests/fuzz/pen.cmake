@@ -33,7 +33,8 @@ set_target_properties(fuzz_code_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE
 
 # The shared folder's offsets file.
 add_executable(fuzz_forward_offsets ${CMAKE_CURRENT_LIST_DIR}/FuzzForwardOffsets.cpp
-               ${root}/pen/ArchiveForward.cpp ${root}/pen/PenArchivePosix.cpp
+               ${root}/pen/ArchiveForward.cpp ${root}/pen/ArchiveRecord.cpp
+               ${root}/pen/PenArchivePosix.cpp
                ${root}/pen/LockedAppend.cpp ${root}/pen/FileReplacePosix.cpp
                ${root}/platform/Utf.cpp)
 target_include_directories(fuzz_forward_offsets PRIVATE ${root}/pen ${root}/platform

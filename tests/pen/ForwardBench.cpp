@@ -1,7 +1,8 @@
 // Prints how long a month of 10,000 archived codes takes to reach the shared
-// folder once it is back: read from the local archive, appended in one
-// locked write and flushed, the offset written and read back. No pass or
-// fail.
+// folder once it is back: the month's file known again by its mark, read from
+// the local archive and cut into records, the offsets file proven writable,
+// appended in one locked write and flushed, the offset written and read back.
+// No pass or fail.
 //   forward_bench [FOLDER] [CODES]   (default: the system's temp folder, 10000)
 
 #include <algorithm>
@@ -26,15 +27,24 @@ int main(int argc, char** argv) {
     std::vector<double> ms;
     for (int round = 0; round < kRounds; ++round) {
         fs::remove_all(root);
-        // The month as 50 downloads of the codes, as the pen link appends them.
+        // One download went before: the forward timed knows the file again
+        // by its mark before it goes on.
         const int perDownload = std::max(1, codes / 50);
-        for (int done = 0; done < codes;) {
+        const auto download = [&](int first, int count) {
             std::string block;
-            for (int i = 0; i < perDownload && done < codes; ++i, ++done)
-                block += "2026-12-10 19:20:31;PEN0042;7;65;4006" +
-                         std::to_string(381333000 + done) + "\r\n";
-            if (!AppendDurably((local / "2026-12.csv").string(), block).empty()) return 1;
-        }
+            for (int i = first; i < first + count; ++i)
+                block += "2026-12-10 19:20:31;PEN0042;7;65;4006" + std::to_string(381333000 + i) +
+                         "\r\n";
+            return AppendDurably((local / "2026-12.csv").string(), block).empty();
+        };
+        fs::create_directories(shared);
+        if (!download(-perDownload, perDownload) ||
+            !ForwardArchive(local.string(), shared.string()).Done())
+            return 1;
+        fs::remove_all(shared);
+        // The month as 50 downloads of the codes, as the pen link appends them.
+        for (int done = 0; done < codes; done += perDownload)
+            if (!download(done, std::min(perDownload, codes - done))) return 1;
         // The folder is gone: everything waits.
         const ForwardState waiting = ForwardArchive(local.string(), shared.string());
         if (waiting.waiting != codes) {

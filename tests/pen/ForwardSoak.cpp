@@ -1,10 +1,15 @@
 // Soak of the shared folder with random faults (not a test; run by
 // forward-soak.sh): station processes archive downloads and forward them
 // while the folder vanishes and comes back, a month's file cannot be written,
-// and forwarding stations are killed in the middle. At the end every station
-// forwards until nothing waits, and the shared folder's lines are counted.
-// Prints lost and duplicated lines; exits 1 when a line was lost or a
-// download's lines were torn apart.
+// forwarding stations are killed in the middle, a station's month file is
+// deleted or moved away and restored, and its offsets file cannot be read or
+// written (a folder in its place, or a link to itself). At the end every
+// station forwards until nothing waits, and the shared folder's lines are
+// counted. Prints lost, duplicated and torn lines and how many duplicates the
+// faults allow (a restored month's file all its lines, a kill or an offsets
+// file made unusable the lines its station had not confirmed then); exits 1 when a
+// line was lost, a download's lines were torn apart or there were more
+// duplicates than that.
 //   forward_soak [SECONDS] [STATIONS] [SEED]
 
 #include <signal.h>
@@ -68,6 +73,45 @@ std::string Slurp(const fs::path& p) {
     return s.str();
 }
 
+long LinesIn(const fs::path& p) {
+    const std::string text = Slurp(p);
+    return long(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The lines of a station's month after the offset it keeps: at most what a
+// forward running now sends.
+long Unconfirmed(const fs::path& archive) {
+    const std::string month = Slurp(archive / "2026-12.csv");
+    const ForwardOffsets offsets = ParseOffsets(Slurp(archive / kForwardOffsetsFile));
+    const auto it = offsets.find("2026-12.csv");
+    const std::size_t from = it == offsets.end() || it->second.offset > month.size()
+                                 ? 0
+                                 : std::size_t(it->second.offset);
+    return long(std::count(month.begin() + long(from), month.end(), '\n'));
+}
+
+// The offsets file made unusable for a while, then given back as it was,
+// unless a station replaced it meanwhile (a link it can replace; a folder it
+// cannot).
+void SpoilOffsets(const fs::path& offsets, bool folder, std::chrono::milliseconds spell) {
+    const fs::path away = offsets.string() + ".away";
+    std::error_code ec;
+    fs::rename(offsets, away, ec);
+    if (ec) return;
+    if (folder)
+        fs::create_directories(offsets / "x", ec);
+    else
+        fs::create_symlink(offsets.filename(), offsets, ec);
+    std::this_thread::sleep_for(spell);
+    const bool still = folder ? fs::is_directory(offsets, ec) : fs::is_symlink(offsets, ec);
+    if (!ec && still) {
+        fs::remove_all(offsets, ec);
+        fs::rename(away, offsets, ec);
+    } else {
+        fs::remove(away, ec);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,11 +131,16 @@ int main(int argc, char** argv) {
         children.push_back(Start(root, s, starts++, seed + unsigned(s)));
 
     std::map<std::string, int> faults;
+    long allowed = 0;  // duplicates the faults may cause
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 80));
         std::error_code ec;
-        switch (random() % 4) {
+        const std::size_t s = random() % children.size();
+        const fs::path archive = root / ("station" + std::to_string(s));
+        const fs::path month = archive / "2026-12.csv";
+        const auto spell = std::chrono::milliseconds(random() % 200);
+        switch (random() % 8) {
             case 0:  // the share goes away for a while, and comes back as it was
                 fs::rename(root / "shared", root / "shared-away", ec);
                 std::this_thread::sleep_for(std::chrono::milliseconds(random() % 200));
@@ -107,14 +156,35 @@ int main(int argc, char** argv) {
                 fs::rename(root / "shared-away", root / "shared", ec);
                 ++faults["folder not writable"];
                 break;
-            case 2: {  // a station killed wherever it is, and started again
-                const std::size_t s = random() % children.size();
+            case 2:  // a station killed wherever it is, and started again
+                allowed += Unconfirmed(archive);
                 kill(children[s], SIGKILL);
                 waitpid(children[s], nullptr, 0);
                 children[s] = Start(root, int(s), starts++, unsigned(random()));
                 ++faults["station killed"];
                 break;
-            }
+            case 3:  // the month's file deleted: the next download starts a new one
+                fs::remove(month, ec);
+                ++faults["month deleted"];
+                break;
+            case 4:  // the month's file moved away and restored over the new one
+                fs::rename(month, archive / "2026-12.away", ec);
+                if (ec) break;
+                std::this_thread::sleep_for(spell);
+                fs::rename(archive / "2026-12.away", month, ec);
+                allowed += LinesIn(month);
+                ++faults["month restored"];
+                break;
+            case 5:  // the offsets file unreadable and unwritable for a while
+                allowed += Unconfirmed(archive);
+                SpoilOffsets(archive / kForwardOffsetsFile, true, spell);
+                ++faults["offsets a folder"];
+                break;
+            case 6:  // unreadable only
+                allowed += Unconfirmed(archive);
+                SpoilOffsets(archive / kForwardOffsetsFile, false, spell);
+                ++faults["offsets a link to itself"];
+                break;
             default:
                 break;  // reads only
         }
@@ -166,8 +236,9 @@ int main(int argc, char** argv) {
     std::printf("seed %u, %d s, %d stations:", seed, seconds, stations);
     for (const auto& [fault, n] : faults) std::printf(" %s %d,", fault.c_str(), n);
     std::printf(
-        "\n%ld lines archived, %ld in the shared folder: %ld lost, %ld duplicated, %ld torn\n",
-        expected, lines, lost, duplicated, torn);
+        "\n%ld lines archived, %ld in the shared folder: %ld lost, %ld duplicated (at most %ld "
+        "allowed), %ld torn\n",
+        expected, lines, lost, duplicated, allowed, torn);
     fs::remove_all(root);
-    return lost == 0 && torn == 0 ? 0 : 1;
+    return lost == 0 && torn == 0 && duplicated <= allowed ? 0 : 1;
 }

@@ -1,0 +1,124 @@
+#include "ArchiveRecord.h"
+
+#include <cstring>
+
+namespace {
+
+// The import's bound on a code: a quoted field that grows past it was no
+// quoted field, so a quote that never closes holds back a few lines at most.
+constexpr std::size_t kMaxCodeLength = 254;
+
+bool Digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A number of 1 to `digits` digits and its ";" at `at`; moves past both.
+bool Field(std::string_view line, std::size_t& at, std::size_t digits) {
+    std::size_t end = at;
+    while (end < line.size() && Digit(line[end]) && end - at < digits) ++end;
+    if (end == at || end >= line.size() || line[end] != ';') return false;
+    at = end + 1;
+    return true;
+}
+
+// Where an archive line's code starts: after "YYYY-MM-DD HH:MM:SS;", the
+// device ID (never holding ";"), the upload counter and the symbology. npos
+// for a line of another shape, whose code is not looked at.
+std::size_t CodeStart(std::string_view line) {
+    static constexpr std::string_view kStamp = "0000-00-00 00:00:00;";
+    if (line.size() < kStamp.size()) return std::string_view::npos;
+    for (std::size_t i = 0; i < kStamp.size(); ++i)
+        if (kStamp[i] == '0' ? !Digit(line[i]) : line[i] != kStamp[i])
+            return std::string_view::npos;
+    const std::size_t idEnd = line.find(';', kStamp.size());
+    if (idEnd == std::string_view::npos) return std::string_view::npos;
+    std::size_t at = idEnd + 1;
+    if (!Field(line, at, 5) || !Field(line, at, 3)) return std::string_view::npos;
+    return at;
+}
+
+enum class Quote { Closed, Open, Broken };
+
+// Reads on in a quoted field: a doubled quote is one, a quote at the line's
+// end closes it, a quote before anything else breaks it. `length` counts the
+// code's bytes so far.
+Quote QuoteStep(std::string_view part, std::size_t& length) {
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (part[i] == '"') {
+            if (i + 1 == part.size()) return Quote::Closed;
+            if (part[i + 1] != '"') return Quote::Broken;
+            ++i;
+        }
+        if (length == kMaxCodeLength) return Quote::Broken;
+        ++length;
+    }
+    return Quote::Open;
+}
+
+// One line at `at`: its text without the line end, and where the next starts;
+// false when the line has no end yet.
+bool NextLine(std::string_view data, std::size_t at, std::string_view& text, std::size_t& next,
+              std::size_t& endBytes) {
+    const void* lf = std::memchr(data.data() + at, '\n', data.size() - at);
+    if (!lf) return false;
+    const std::size_t end = std::size_t(static_cast<const char*>(lf) - data.data());
+    next = end + 1;
+    text = data.substr(at, end - at);
+    endBytes = 1;
+    if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+        endBytes = 2;
+    }
+    return true;
+}
+
+// A quoted field takes the line end into the code, if there is room for it.
+bool Spans(std::size_t& length, std::size_t endBytes) {
+    if (length + endBytes > kMaxCodeLength) return false;
+    length += endBytes;
+    return true;
+}
+
+}  // namespace
+
+RecordCut WholeRecords(std::string_view data, bool atEnd) {
+    RecordCut cut;
+    std::size_t at = 0;
+    std::string_view text;
+    std::size_t next = 0, endBytes = 0;
+    while (at < data.size() && NextLine(data, at, text, next, endBytes)) {
+        const std::size_t code = CodeStart(text);
+        std::size_t length = 0;
+        if (code == std::string_view::npos || code == text.size() || text[code] != '"' ||
+            QuoteStep(text.substr(code + 1), length) != Quote::Open || !Spans(length, endBytes)) {
+            // One line, whatever its code.
+            at = next;
+            cut = {at, cut.records + 1};
+            continue;
+        }
+        // A quoted code runs on to the lines after it until its closing quote.
+        std::size_t end = next;
+        bool whole = false, pending = false;
+        for (;;) {
+            std::size_t following = 0;
+            if (!NextLine(data, end, text, following, endBytes)) {
+                pending = true;
+                break;
+            }
+            const Quote q = QuoteStep(text, length);
+            if (q == Quote::Closed) {
+                end = following;
+                whole = true;
+                break;
+            }
+            if (q != Quote::Open || !Spans(length, endBytes)) break;
+            end = following;
+        }
+        if (pending && !atEnd) break;
+        // Not a quoted field after all: its first line is read as it stands,
+        // the lines after it again from scratch.
+        at = whole ? end : next;
+        cut = {at, cut.records + 1};
+    }
+    return cut;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// The archive's records as the forwarder sees them: a record is one line, or
+// several when its code was quoted because it holds a line break. Read the
+// way the import reads an archive, so that a count or a cut made here agrees
+// with the codes it would read.
+
+#include <cstdint>
+#include <string_view>
+
+// The whole records at the start of data, which starts where a record does.
+struct RecordCut {
+    std::size_t bytes = 0;     // up to the end of the last whole record
+    std::int64_t records = 0;  // how many records that is
+};
+
+// atEnd: data reaches the end of the file. A quoted code still open there is
+// read as it stands (an older archive's code that merely starts with a quote,
+// or the rest of a write cut off), as the import does; before the file's end
+// it waits for the next piece, so that a cut never falls inside it. A line
+// without its line end waits either way.
+RecordCut WholeRecords(std::string_view data, bool atEnd);
