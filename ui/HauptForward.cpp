@@ -65,8 +65,8 @@ void TFHaupt::Forward() {
                                   folder = Einstell.ArchivOrdner]() mutable {
         for (bool again = true; again;) {
             const ForwardState state = ForwardArchive(archive, folder);
-            // Let go of, the window may be gone: its lines wait for the
-            // next forward.
+            // Once the window has let go of this thread it may be gone:
+            // nothing of it is touched, the lines wait for the next forward.
             const std::lock_guard held(link->handOver);
             if (link->left) return;
             // The presenter's fields are the main thread's: read and written

@@ -435,7 +435,13 @@ case_dead_share() {
   ui_open
   ui_until "the lines in the folder" same_file "$archive/$month" "$shared/$month"
   ui_until "all forwarded" shows "alles übertragen" text LArchivState
-  ui_close
+  # For comparison: the same close with nothing held up.
+  begun=$(date +%s%N)
+  drv post $WM_CLOSE 0 0
+  UI_UNTIL=20 ui_until "the process's end" no_program
+  ms=$((($(date +%s%N) - begun) / 1000000))
+  echo "close with nothing held up: process gone after $ms ms"
+  wait "$ui_pid" || true
 }
 
 "case_${ui_case//-/_}"
