@@ -80,14 +80,13 @@ void TFHaupt::Command(Ctl id, Notify what) {
                 return SpinETimeoutChange();
             case Ctl::SpinETastPause:
                 return SpinETastPauseChange();
-            case Ctl::EArchivOrdner:
-                return EArchivOrdnerChange();
             default:
                 return;
         }
     }
     if (what == Notify::Leave) {
         if (id == Ctl::ETastVorlage) ETastVorlageExit();
+        if (id == Ctl::EArchivOrdner) EArchivOrdnerExit();
         return;
     }
     switch (id) {
@@ -246,6 +245,7 @@ bool TFHaupt::FormCloseQuery() {
     Einstell.URL = view_.Text(Ctl::ESearch1);
     Einstell.URL2 = view_.Text(Ctl::ESearch2);
     TakeTemplate();
+    EArchivOrdnerExit();
     try {
         pen_.IniSchreib();
     } catch (const std::exception& e) {
@@ -271,6 +271,8 @@ void TFHaupt::EndSession() {
     if (sessionEnded_) return;
     sessionEnded_ = true;
     WatchStop();
+    // No forward starts any more, also not at the end of a running exchange.
+    forwardClosed_ = true;
     // The process may end as soon as this returns, so nothing waits for the
     // running exchange: it stops at its next look, and its port closes now.
     if (busy_) {
@@ -282,6 +284,7 @@ void TFHaupt::EndSession() {
     Einstell.URL = view_.Text(Ctl::ESearch1);
     Einstell.URL2 = view_.Text(Ctl::ESearch2);
     TakeTemplate();
+    EArchivOrdnerExit();
     try {
         pen_.IniSchreib();
     } catch (const std::exception&) {

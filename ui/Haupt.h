@@ -26,6 +26,7 @@
 
 class TDMPen;
 struct ForwardState;
+struct ForwardLink;
 
 namespace ui {
 
@@ -67,7 +68,7 @@ class TFHaupt {
             std::unique_ptr<platform::AutoStart> autoStart = {});
     TFHaupt(const TFHaupt&) = delete;
     TFHaupt& operator=(const TFHaupt&) = delete;
-    // Waits for a forward that still runs.
+    // Ends the forward as EndForward does.
     ~TFHaupt();
 
     // Routes a control's notification to its handler.
@@ -176,7 +177,10 @@ class TFHaupt {
     // The template is taken when the field is left, and only when valid.
     void ETastVorlageExit();
     void SpinETastPauseChange();
-    void EArchivOrdnerChange();
+    // The folder is taken when its field is left (and at the close), never
+    // while it is typed: the minute's forward would send the archive into a
+    // half-typed path.
+    void EArchivOrdnerExit();
     void BArchivOrdnerClick();
     // "Eintippen" and Ctrl+T in the list: the selected rows, or all, typed
     // into the other program's window that was active last.
@@ -187,6 +191,12 @@ class TFHaupt {
     bool Busy() const { return busy_; }
 
   private:
+    // What a wake-up reply says of the pen in the station.
+    struct WokenPen {
+        std::string userData;
+        std::string firmware;
+        bool operator==(const WokenPen&) const = default;
+    };
     // Sets a check box or radio button and runs its click handling, as a
     // user's click would.
     void SetCheckedAndClick(Ctl id, bool checked);
@@ -221,6 +231,9 @@ class TFHaupt {
     void WatchStart();
     void WatchStop();
     void Look();
+    // What the wake-up reply in the receive buffer says of the pen; nothing
+    // when it does not check. PenData stays as the last read left it.
+    static std::optional<WokenPen> Woken();
     // The tip: the title, text, and the shared folder's state.
     void SetTip(const std::string& text);
     // HauptForward.cpp: the archive's new lines to the shared folder, on a
@@ -230,7 +243,9 @@ class TFHaupt {
     // On the main thread: the forward's state on the page, in the tip and,
     // after an hour out of reach, in a balloon.
     void Forwarded(const ForwardState& state);
-    // Waits for a running forward, handing over meanwhile, and ends its thread.
+    // No more forwards. Waits a moment for a running one, handing over
+    // meanwhile; one that a share holds up longer is let go of, to end with
+    // the process (its lines go with the next forward).
     void EndForward();
     // Opens the station's port and lets its lines settle; false, with the
     // failure shown, when it does not open or the exchange ended meanwhile.
@@ -281,6 +296,10 @@ class TFHaupt {
     // "Download"; kept while the window is shown and hidden again, until
     // looks find the station silent twice in a row.
     bool docked_ = false;
+    // What the wake-up reply of the docking's read said of the pen: a later
+    // look's reply that differs is another pen put in between two looks.
+    // Pens alike in user bytes and firmware cannot be told apart this way.
+    WokenPen dockedPen_;
     int silentLooks_ = 0;      // looks in a row that found the station silent
     bool reading_ = false;     // the watch's look found a new pen and read it
     bool failedRead_ = false;  // the watch's last read failed: red until a good one
@@ -301,6 +320,7 @@ class TFHaupt {
     bool forwardAgain_ = false;   // a read came while it ran: once more
     bool forwardClosed_ = false;  // the window is gone: no more forwards, nothing shown
     std::thread forwardThread_;
+    std::shared_ptr<ForwardLink> forwardLink_;  // shared with the running forward's thread
     // Typing.
     std::unique_ptr<platform::Keyboard> systemKeyboard_ = platform::SystemKeyboard();
     platform::Keyboard* keyboard_ = systemKeyboard_.get();

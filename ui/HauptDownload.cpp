@@ -193,6 +193,7 @@ void TFHaupt::ReadAwakePen(const DownloadChoice& choice) {
         ShowParam(0);
     };
     TDMPen::ExtractPenData();
+    dockedPen_ = {PenData.UserData, PenData.Firmware};
     if (PenData.ProtoVersion != 0x31) {
         newList();
         return Finish("Auslesen abgebrochen.", BoxKind::Warning,

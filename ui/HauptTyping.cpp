@@ -54,12 +54,15 @@ void TFHaupt::SpinETastPauseChange() {
         view_.SetText(Ctl::SpinETastPause, std::to_string(Einstell.TastaturPause));
 }
 
-void TFHaupt::EArchivOrdnerChange() {
+void TFHaupt::EArchivOrdnerExit() {
+    // Taken as it stands, also a folder out of reach now (a share may be
+    // down); the forward never makes it.
     Einstell.ArchivOrdner = view_.Text(Ctl::EArchivOrdner);
 }
 
 void TFHaupt::BArchivOrdnerClick() {
-    const std::optional<std::string> folder = view_.FolderDialog(Einstell.ArchivOrdner);
+    // From what the field shows: its mnemonic clicks without leaving the field.
+    const std::optional<std::string> folder = view_.FolderDialog(view_.Text(Ctl::EArchivOrdner));
     if (!folder) return;
     Einstell.ArchivOrdner = *folder;
     view_.SetText(Ctl::EArchivOrdner, *folder);

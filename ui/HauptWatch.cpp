@@ -112,6 +112,14 @@ void TFHaupt::WatchTick() {
     Forward();
 }
 
+std::optional<TFHaupt::WokenPen> TFHaupt::Woken() {
+    const TPenData kept = PenData;
+    std::optional<WokenPen> woken;
+    if (TDMPen::ExtractPenData()) woken = WokenPen{PenData.UserData, PenData.Firmware};
+    PenData = kept;
+    return woken;
+}
+
 void TFHaupt::Look() {
     activity_ = "Auslesen";
     // A missing station (its adapter pulled out) or one another program
@@ -131,10 +139,15 @@ void TFHaupt::Look() {
         return;
     }
     silentLooks_ = 0;
-    // A pen that stays in the station is not read again: back to sleep.
+    // A pen that stays in the station is not read again: back to sleep. One
+    // swapped for another between two looks is a new docking.
     if (docked_) {
-        pen_.SleepPen();
-        return;
+        const std::optional<WokenPen> woken = Woken();
+        if (!woken || *woken == dockedPen_) {
+            pen_.SleepPen();
+            return;
+        }
+        docked_ = false;
     }
     reading_ = true;
     IconAendern(kIconYellow);

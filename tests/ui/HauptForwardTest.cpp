@@ -4,9 +4,12 @@
 // in a balloon.
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "MainThread.h"
+#include "PenArchive.h"
 #include "PenStation.h"
 
 using namespace ui;
@@ -144,6 +147,96 @@ TEST_F(Forwarding, WatchWhoseFolderComesBack) {
     form->ForwardTick();
     Settle();
     EXPECT_EQ(view.tip, "Stylorix Control: 3 Barcodes gelesen.\nalles übertragen");
+    EXPECT_EQ(Shared(), ArchiveContent());
+}
+
+// The folder is taken when its field is left, not at every keystroke: the
+// minute's forward must not send the archive into a half-typed path, which
+// may well exist (the share's root on the way to a folder in it).
+TEST_F(Forwarding, FolderTakenWhenItsFieldIsLeft) {
+    Einstell.ArchivOrdner.clear();
+    form->BDownloadClick();
+    Settle();
+    const std::filesystem::path meant = shared / "Lager";
+    std::filesystem::create_directories(meant);
+    std::string typed;
+    for (const char c : meant.string()) {
+        typed += c;
+        view.texts[Ctl::EArchivOrdner] = typed;
+        form->Command(Ctl::EArchivOrdner, Notify::Change);
+        if (typed == shared.string()) {
+            form->ForwardTick();
+            Settle();
+        }
+    }
+    EXPECT_EQ(Einstell.ArchivOrdner, "");
+    EXPECT_FALSE(std::filesystem::exists(shared / "2026-12.csv"));
+    form->Command(Ctl::EArchivOrdner, Notify::Leave);
+    EXPECT_EQ(Einstell.ArchivOrdner, meant.string());
+    form->ForwardTick();
+    Settle();
+    EXPECT_FALSE(std::filesystem::exists(shared / "2026-12.csv"));
+    std::ifstream in(meant / "2026-12.csv", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ArchiveContent());
+
+    // A folder out of reach now is taken all the same, and never made.
+    const std::filesystem::path missing = shared / "fehlt";
+    view.texts[Ctl::EArchivOrdner] = missing.string();
+    form->Command(Ctl::EArchivOrdner, Notify::Leave);
+    EXPECT_EQ(Einstell.ArchivOrdner, missing.string());
+    form->BDownloadClick();
+    Settle();
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(State().rfind("3 Barcodes warten auf den Ordner (", 0), 0u) << State();
+}
+
+// The window closes, or Windows ends, while the field still has the focus:
+// what it shows is the folder, stored with the other settings.
+TEST_F(Forwarding, CloseTakesTheFolderInItsField) {
+    for (const bool sessionEnd : {false, true}) {
+        SCOPED_TRACE(sessionEnd ? "session end" : "close");
+        NewForm();
+        const std::string folder = "\\\\nas\\lager" + std::to_string(sessionEnd);
+        view.texts[Ctl::EArchivOrdner] = folder;
+        form->Command(Ctl::EArchivOrdner, Notify::Change);
+        if (sessionEnd) {
+            form->EndSession();
+        } else {
+            EXPECT_TRUE(form->FormCloseQuery());
+        }
+        form->FormDestroy();
+        EXPECT_EQ(Einstell.ArchivOrdner, folder);
+        Einstell.ArchivOrdner.clear();
+        pen->IniLes();
+        EXPECT_EQ(Einstell.ArchivOrdner, folder);
+    }
+}
+
+// A forward that the shared folder holds up (here: the archive's forward lock,
+// held by another program) does not hold up the window's end; the thread is
+// left and, once it gets on, touches nothing of the window that is gone. Its
+// lines are not lost.
+TEST_F(Forwarding, EndDoesNotWaitForAForwardHeldUp) {
+    Einstell.ArchivOrdner.clear();
+    form->BDownloadClick();
+    Settle();
+    Einstell.ArchivOrdner = shared.string();
+    const std::string lock = (archive / kForwardLockFile).string();
+    auto held = std::make_unique<FileLock>(lock);
+    ASSERT_EQ(held->Error(), "");
+    form->ForwardTick();
+    ASSERT_TRUE(form->Forwarding());
+    const auto texts = view.texts;
+    form->FormDestroy();
+    form.reset();
+    EXPECT_EQ(view.texts, texts);  // nothing shown after the end
+
+    // The program that held the lock lets go: the left thread's forward goes
+    // through. Taking the lock again then waits for the forward's end.
+    held.reset();
+    for (int i = 0; i < 1000 && Shared() != ArchiveContent(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    held = std::make_unique<FileLock>(lock);
     EXPECT_EQ(Shared(), ArchiveContent());
 }
 

@@ -345,6 +345,64 @@ TEST_F(Watch, OneDockingOneRead) {
     }
 }
 
+// A pen swapped for another between two looks is a new docking: its
+// wake-up reply names other user bytes or another firmware than the one the
+// docking's read woke. A reply that fails its check changes nothing.
+TEST_F(Watch, SwappedPenIsANewDocking) {
+    using Step = std::function<void(StationPen&)>;
+    const Step same = [](StationPen&) {};
+    const Step otherUser = [](StationPen& p) {
+        p.userData[7] = 0xAC;
+        p.codes = SomeCodes(2);
+    };
+    const Step otherFirmware = [](StationPen& p) {
+        p.firmware = "FW 2.11 ";
+        p.codes = SomeCodes(2);
+    };
+    const Step garbled = [](StationPen& p) { p.badWakeCheck = true; };
+    const Step clean = [](StationPen& p) { p.badWakeCheck = false; };
+    const Texts kSwapRead = {"wake", "codes", "params 1-16", "params 17-30", "sleep"};
+    struct Case {
+        const char* what;
+        bool byButton;                         // the first read by "Download", before the watch
+        std::vector<std::vector<Step>> ticks;  // changes to the station, then a tick
+        Texts commands;  // after the first read; a wake-up repeated is listed once
+        std::size_t archived;
+    } cases[] = {
+        {"same pen stays", false, {{same}, {same}}, Cat({kStays, kStays}), 3},
+        {"other user bytes", false, {{otherUser}, {same}}, Cat({kSwapRead, kStays}), 5},
+        {"other firmware", false, {{otherFirmware}, {same}}, Cat({kSwapRead, kStays}), 5},
+        {"other pen after Download", true, {{otherUser}, {same}}, Cat({kSwapRead, kStays}), 5},
+        {"same pen, a reply that fails its check", false, {{garbled}, {clean}}, kStays, 3},
+        {"other pen, a reply that fails its check first",
+         false,
+         {{otherUser, garbled}, {clean}},
+         kSwapRead,
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        station = StationPen{};
+        station.codes = SomeCodes(3);
+        NewForm();
+        FreshView();
+        std::filesystem::remove_all(archive);
+        if (c.byButton) form->BDownloadClick();
+        Hide();
+        if (!c.byButton) form->WatchTick();
+        ASSERT_EQ(clock->commands, kRead);
+        clock->commands.clear();
+        for (const auto& tick : c.ticks) {
+            for (const Step& step : tick) step(station);
+            form->WatchTick();
+        }
+        EXPECT_EQ(clock->commands, c.commands);
+        EXPECT_EQ(ArchivedLines(), c.archived);
+        clock->commands.clear();
+        form->TrayIconMessage(kMouseLeftDoubleClick);
+    }
+}
+
 // A pen put in with nothing in it is sent back to sleep: the list, the codes
 // behind it, the clipboard and the archive stay as the last read left them.
 TEST_F(Watch, EmptyPenLeavesTheListAsItWas) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,6 +45,11 @@ struct StationPen {
     // The wake-up's reply in two parts: 17 bytes at once, the last 5 this many
     // ms later (a look first looks at it after 500 ms); 0: all at once.
     std::int32_t wakeRestMs = 0;
+    // What the wake-up's reply says of the pen, and whether its check byte
+    // is wrong.
+    std::array<std::uint8_t, 8> userData{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xAB};
+    std::string firmware = "FW 2.10 ";
+    bool badWakeCheck = false;
 };
 
 class StationClock : public PenClock {
@@ -126,11 +132,12 @@ class StationClock : public PenClock {
         if (!pen_.present || (again && wakeAnswered_)) return;
         if (command == "wake") {
             wakeAnswered_ = true;
-            Bytes b{0x06, 0x00, pen_.proto, pen_.status, 0x00, 0x01,
-                    0x02, 0x03, 0x04,       0x05,        0x06, 0xAB};
-            for (char c : std::string("FW 2.10 ")) b.push_back(std::uint8_t(c));
+            Bytes b{0x06, 0x00, pen_.proto, pen_.status};
+            b.insert(b.end(), pen_.userData.begin(), pen_.userData.end());
+            for (char c : pen_.firmware) b.push_back(std::uint8_t(c));
             b.push_back(0x00);
             pending_ = Framed(b);
+            if (pen_.badWakeCheck) pending_.back() ^= 0x5A;
             if (pen_.wakeRestMs > 0) {
                 late_.assign(pending_.begin() + 17, pending_.end());
                 lateAt_ = now_ + pen_.wakeRestMs;

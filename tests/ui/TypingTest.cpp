@@ -159,7 +159,7 @@ TEST_F(Typing, PageBindsItsSettings) {
         EXPECT_EQ(std::to_string(Einstell.TastaturPause), held);
     }
     view.texts[Ctl::EArchivOrdner] = "D:\\Scans";
-    form->Command(Ctl::EArchivOrdner, Notify::Change);
+    form->Command(Ctl::EArchivOrdner, Notify::Leave);
     EXPECT_EQ(Einstell.ArchivOrdner, "D:\\Scans");
     view.folderAnswer = "\\\\nas\\lager";
     form->Command(Ctl::BArchivOrdner, Notify::Click);

@@ -108,5 +108,6 @@ Commands WindowCommands();    // the window and its controls
 Commands ListCommands();      // the barcode list, with the mouse
 Commands BoxCommands();       // boxes, the notification icon and menu, file dialog, clipboard
 Commands RegistryCommands();  // the user's registry
+Commands FileCommands();      // files held by another program
 
 }  // namespace uidriver

@@ -9,7 +9,8 @@
 // A control is given by its name (e.g. ESearch1) or its window id. The
 // commands by concern: WindowCommands.cpp (the window and its controls),
 // ListCommands.cpp (the barcode list), BoxCommands.cpp (boxes, notification
-// icon and menu, file dialog, clipboard), RegistryCommands.cpp (key access);
+// icon and menu, file dialog, clipboard), RegistryCommands.cpp (key access),
+// FileCommands.cpp (a file's lock held);
 // what they share is in Window.cpp.
 
 #include <fcntl.h>
@@ -28,6 +29,7 @@ const uidriver::Commands& AllCommands() {
         commands.merge(uidriver::ListCommands());
         commands.merge(uidriver::BoxCommands());
         commands.merge(uidriver::RegistryCommands());
+        commands.merge(uidriver::FileCommands());
         return commands;
     }();
     return all;

@@ -27,6 +27,9 @@ tip_starts() {
   tip=$(timeout 60 wine "$DRIVER" tip 2>/dev/null) && [ "${tip#"$1"}" != "$tip" ]
 }
 
+no_program() { [ -z "$(ui_program_pids)" ]; }
+same_file() { cmp -s "$1" "$2"; }
+
 # Two more looks at a pen left in the station (each sends it back to sleep).
 await_two_looks() {
   local before
@@ -380,6 +383,65 @@ case_folder() {
   shown
   expect "alles übertragen" text LArchivState
   ui_close
+}
+
+# Windows ends the session while a forward waits for a share that does not
+# answer: another program holds the lock of the shared month's file, so the
+# forward's append waits in its file call as on a share gone silent. The
+# process ends after the window's short wait, a start right after it opens
+# the window, and the lines reach the folder once the share answers.
+case_dead_share() {
+  local shared=$work/shared folder month=2026-11.csv begun ms holder
+  folder=$(winepath -w "$shared" 2>/dev/null)
+  mkdir -p "$archive" "$shared"
+  printf '2026-11-02 08:00:00;PEN0042;3;65;111\r\n2026-11-02 08:00:01;PEN0042;3;66;222\r\n' \
+    >"$archive/$month"
+  touch "$work/hold"
+  wine "$DRIVER" hold-lock "$(winepath -w "$shared/$month")" "$(winepath -w "$work/hold")" \
+    >"$work/held" 2>&1 &
+  holder=$!
+  ui_until "the share's lock" grep -qs held "$work/held"
+  settings ArchivOrdner REG_SZ "$folder"
+  local forward_lock
+  forward_lock=$(winepath -w "$archive/Weitergabe.lock")
+
+  ui_open
+  # The start's forward of what waited, held up at the share.
+  ui_until "the forward at the share" shows held lock-state "$forward_lock"
+  expect "1" send $WM_QUERYENDSESSION 0 0
+  begun=$(date +%s%N)
+  drv post $WM_ENDSESSION 1 0
+  # The bound only catches a process that waits for the share.
+  UI_UNTIL=20 ui_until "the process's end" no_program
+  ms=$((($(date +%s%N) - begun) / 1000000))
+  echo "session end with a forward held up by the share: process gone after $ms ms"
+  wait "$ui_pid" || true
+  [ ! -s "$shared/$month" ] || ui_fail "lines went past the share's lock"
+
+  # A start right after it opens its window; its own forward is held up as
+  # well, and a close does not wait for it either.
+  ui_open
+  ui_until "the forward at the share" shows held lock-state "$forward_lock"
+  begun=$(date +%s%N)
+  drv post $WM_CLOSE 0 0
+  UI_UNTIL=20 ui_until "the process's end" no_program
+  ms=$((($(date +%s%N) - begun) / 1000000))
+  echo "close with a forward held up by the share: process gone after $ms ms"
+  wait "$ui_pid" || true
+
+  # The share answers again: the next start's forward sends the lines.
+  rm "$work/hold"
+  wait "$holder" || ui_fail "the lock holder: $(cat "$work/held")"
+  ui_open
+  ui_until "the lines in the folder" same_file "$archive/$month" "$shared/$month"
+  ui_until "all forwarded" shows "alles übertragen" text LArchivState
+  # For comparison: the same close with nothing held up.
+  begun=$(date +%s%N)
+  drv post $WM_CLOSE 0 0
+  UI_UNTIL=20 ui_until "the process's end" no_program
+  ms=$((($(date +%s%N) - begun) / 1000000))
+  echo "close with nothing held up: process gone after $ms ms"
+  wait "$ui_pid" || true
 }
 
 "case_${ui_case//-/_}"
