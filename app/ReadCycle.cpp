@@ -126,8 +126,10 @@ int RunReadCycle(TDMPen& pen, const ConsoleOptions& options) {
     // nothing but this run's end. Its codes are safe in the local archive.
     const ForwardState forward = pen.ForwardArchive();
     if (!forward.error.empty()) {
-        Warn("the shared folder " + Einstell.ArchivOrdner + " took no codes (" + forward.error +
-             ")" +
+        Warn((forward.held ? "forwarding to the shared folder " + Einstell.ArchivOrdner +
+                                 " stands still until its offsets file can be used ("
+                           : "the shared folder " + Einstell.ArchivOrdner + " took no codes (") +
+             forward.error + ")" +
              (forward.waiting > 0
                   ? "; " + std::to_string(forward.waiting) + " archived codes wait for it"
                   : ""));

@@ -309,6 +309,7 @@ ForwardState ForwardArchive(const std::string& archiveFolder, const std::string&
     if (const std::string failed = ReadOffsets(offsetsPath, offsets); !failed.empty()) {
         state.error = offsetsPath + ": " + failed;
         state.waiting = -1;
+        state.held = true;
         return state;
     }
 
@@ -360,8 +361,10 @@ ForwardState ForwardArchive(const std::string& archiveFolder, const std::string&
             // A folder out of reach leaves the offsets file as it is.
             std::error_code gone;
             std::string error;
-            if (std::filesystem::is_directory(platform::Utf8Path(sharedFolder), gone))
+            if (std::filesystem::is_directory(platform::Utf8Path(sharedFolder), gone)) {
                 error = WriteOffsets(offsetsPath, proof);
+                state.held = !error.empty();
+            }
             if (error.empty()) error = AppendDurably(Join(sharedFolder, month), data, false);
             sent = next;
             if (!error.empty()) {
@@ -376,6 +379,7 @@ ForwardState ForwardArchive(const std::string& archiveFolder, const std::string&
             error = WriteOffsets(offsetsPath, text);
             if (!error.empty()) {
                 state.error = error;
+                state.held = true;
                 stopped = true;
             }
         }

@@ -61,6 +61,9 @@ struct ForwardState {
     std::int64_t waiting = 0;  // archived codes not yet in the shared folder; -1: not known
     std::int64_t sent = 0;     // codes this forward appended to the shared folder
     std::string error;         // why the folder took no more, with the system's text
+    // The offsets file cannot be read or written: forwarding stands still
+    // until it can, however well the folder answers.
+    bool held = false;
     bool Done() const { return !off && waiting == 0 && error.empty(); }
 };
 

@@ -30,10 +30,15 @@ constexpr std::chrono::milliseconds kForwardGrace{1000};
 
 std::string FolderState(const ForwardState& state) {
     if (state.waiting == 0 && state.error.empty()) return kAllForwarded;
-    std::string text = state.waiting == 1 ? "1 Barcode wartet auf den Ordner"
-                       : state.waiting > 1
-                           ? std::to_string(state.waiting) + " Barcodes warten auf den Ordner"
-                           : "Ordner nicht erreichbar";
+    // The number first: the tip holds 63 characters.
+    const std::string waiting = state.waiting == 1 ? "1 Barcode wartet"
+                                : state.waiting > 1
+                                    ? std::to_string(state.waiting) + " Barcodes warten"
+                                    : "";
+    std::string text = state.held
+                           ? (waiting.empty() ? "" : waiting + ", ") + "Weitergabe angehalten"
+                       : !waiting.empty() ? waiting + " auf den Ordner"
+                                          : "Ordner nicht erreichbar";
     if (!state.error.empty()) text += " (" + state.error + ")";
     return text;
 }
@@ -122,7 +127,11 @@ void TFHaupt::Forwarded(const ForwardState& state) {
         if (!unreachableSince_) unreachableSince_ = now;
         if (!unreachableTold_ && now - *unreachableSince_ >= kFolderBalloonMs) {
             unreachableTold_ = true;
-            view_.ShowBalloon("Der Archiv-Ordner ist seit einer Stunde nicht erreichbar.\n" + text,
+            view_.ShowBalloon((state.held ? "Die Weitergabe an den Archiv-Ordner steht seit "
+                                            "einer Stunde still.\n"
+                                          : "Der Archiv-Ordner ist seit einer Stunde nicht "
+                                            "erreichbar.\n") +
+                                  text,
                               true);
         }
     }

@@ -87,6 +87,29 @@ TEST_F(Forwarding, FolderOutOfReachHoldsUpNothing) {
     EXPECT_EQ(State(), "alles übertragen");
 }
 
+// An offsets file that cannot be read stops the forward, and the page says
+// that it is the offsets file, not the folder, that holds it up.
+TEST_F(Forwarding, UnusableOffsetsFileIsNamedAndSendsNothing) {
+    form->BDownloadClick();
+    Settle();
+    ASSERT_EQ(State(), "alles übertragen");
+    const auto offsets = archive / "Weitergabe.txt";
+    std::filesystem::remove(offsets);
+    std::filesystem::create_directory(offsets);
+    std::filesystem::remove(shared / "2026-12.csv");
+    form->ForwardTick();
+    Settle();
+    EXPECT_FALSE(std::filesystem::exists(shared / "2026-12.csv"));
+    EXPECT_EQ(State().rfind("Weitergabe angehalten (" + offsets.string() + ": ", 0), 0u) << State();
+    EXPECT_EQ(view.tip.rfind("Weitergabe angehalten (", 0), 0u) << view.tip;
+
+    std::filesystem::remove(offsets);
+    form->ForwardTick();
+    Settle();
+    EXPECT_EQ(Shared(), ArchiveContent());
+    EXPECT_EQ(State(), "alles übertragen");
+}
+
 // A balloon once the folder has been out of reach for an hour, not at every
 // read or tick; once it was back, the next hour counts anew.
 TEST_F(Forwarding, BalloonAfterAnHourOutOfReach) {
