@@ -46,20 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (file.badLine != 0 || file.archive) return 0;
 
-    // Saved with the boxes it was loaded with, and in the file's own layout
-    // (data[0] gives every box its turn).
-    const std::uint8_t layouts[] = {format, file.layout};
-    for (std::size_t i = 0; i < (format == file.layout ? 1u : 2u); ++i) {
-        const std::uint8_t boxes = layouts[i];
-        const std::string saved = Saved(file.codes, boxes);
-        // A codes-only file whose first code starts with a byte order mark
-        // loses it, as any file does; one whose first code looks like a time
-        // stamp is an archive.
-        if (std::string_view(saved).substr(0, 3) == kByteOrderMark) continue;
-        const CodeFileContent loaded = ParseCodeFile(saved, boxes);
-        if (loaded.archive) continue;
-        if (loaded.badLine != 0 || loaded.layout != boxes || Saved(loaded.codes, boxes) != saved)
-            std::abort();
-    }
+    // Saved with the boxes it was loaded with (data[0] gives every box its
+    // turn, so every layout's codes are saved with every box). A codes-only
+    // file whose first code starts with a byte order mark loses it, as any
+    // file does; one whose first code looks like a time stamp is an archive.
+    const std::string saved = Saved(file.codes, format);
+    if (std::string_view(saved).substr(0, 3) == kByteOrderMark) return 0;
+    const CodeFileContent loaded = ParseCodeFile(saved, format);
+    if (loaded.archive) return 0;
+    if (loaded.badLine != 0 || loaded.layout != format || Saved(loaded.codes, format) != saved)
+        std::abort();
     return 0;
 }
