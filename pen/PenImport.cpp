@@ -375,7 +375,7 @@ struct CodeFileReader::Impl {
     // The first line tells an archive by its time stamp; an export file may
     // have any of the four layouts. The one the boxes write comes first, so
     // that a file they wrote reads back as written (a codes-only "1;65;Z"
-    // fits every layout); the others follow most specific first.
+    // fits the numbered layouts too); the others follow most specific first.
     void Begin(std::string_view first) {
         if (StampAhead(first)) {
             candidates.emplace_back(true, 0);
