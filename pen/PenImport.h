@@ -29,8 +29,8 @@ struct CodeFileContent {
 // Takes a code file in pieces of any size and keeps only what the list can
 // hold. Every layout the lines so far fit is followed at once: a running
 // number (a first field counting 1, 2, 3, ...) and a symbology (a value the
-// pen sends, an ASCII letter, or 0 for a code loaded without one; an
-// archive's any byte) before the code. When every line fits the layout
+// pen sends, an ASCII letter, or 0 for a code loaded without one; in an
+// archive any byte) before the code. When every line fits the layout
 // `format` writes, that one wins, so what the boxes wrote reads back as it
 // was; else the most specific layout every line fits. Empty lines at the end
 // are no codes, but in a codes-only file, where an empty line is an empty
