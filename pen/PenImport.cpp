@@ -27,6 +27,11 @@ bool Digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// An ASCII letter, as the pen sends, or 0: a code loaded without one.
+bool PenSymbology(std::uint32_t value) {
+    return value == 0 || (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z');
+}
+
 // A decimal number of at most `digits` digits, then ";"; moves `at` past both.
 std::optional<std::uint32_t> Field(std::string_view line, std::size_t& at, std::size_t digits) {
     std::size_t end = at;
@@ -163,7 +168,6 @@ class Candidate {
     bool Archive() const { return archive_; }
     std::uint8_t Format() const { return format_; }
     std::int32_t FailLine() const { return failLine_; }
-    std::int64_t Records() const { return records_; }
     const std::string& FailText() const { return failText_; }
 
     void Take(const Line& line) {
@@ -201,7 +205,10 @@ class Candidate {
         }
         if (archive_ || !(format_ & kExpCodeOnly)) {
             const auto value = Field(text, at, 3);
-            if (!value || *value > 0xFF) return false;
+            // An archive keeps whatever byte the pen sent. In an export file
+            // only a value the pen sends tells a symbology from a running
+            // number or the start of a code ("100;A", "12;X").
+            if (!value || *value > 0xFF || (!archive_ && !PenSymbology(*value))) return false;
             symbology = *value;
         }
         return true;
@@ -366,15 +373,17 @@ struct CodeFileReader::Impl {
     }
 
     // The first line tells an archive by its time stamp; an export file may
-    // have any of the four layouts, most specific first.
+    // have any of the four layouts. The one the boxes write comes first, so
+    // that a file they wrote reads back as written (a codes-only "1;65;Z"
+    // fits the numbered layouts too); the others follow most specific first.
     void Begin(std::string_view first) {
         if (StampAhead(first)) {
             candidates.emplace_back(true, 0);
             return;
         }
-        const std::uint8_t tie = format & kExpRunningNumber ? 3 : 0;
-        for (std::uint8_t f : {std::uint8_t(1), tie, std::uint8_t(3 - tie), kExpCodeOnly})
-            candidates.emplace_back(false, f);
+        candidates.emplace_back(false, format);
+        for (std::uint8_t f : {std::uint8_t(1), std::uint8_t(3), std::uint8_t(0), kExpCodeOnly})
+            if (f != format) candidates.emplace_back(false, f);
     }
 
     CodeFileContent Finish() {
@@ -391,11 +400,6 @@ struct CodeFileReader::Impl {
             if (c.Alive() && !chosen) chosen = &c;
             if (!furthest || c.FailLine() > furthest->FailLine()) furthest = &c;
         }
-        // A file of empty lines only: no code says which layout it has (the
-        // codes-only one reads them as empty codes). The boxes decide.
-        if (chosen && chosen->Records() == 0)
-            for (Candidate& c : candidates)
-                if (c.Alive() && !c.Archive() && c.Format() == format) chosen = &c;
         if (!chosen) {
             // The line by which no layout fitted every line.
             file.badLine = furthest->FailLine();

@@ -28,11 +28,13 @@ struct CodeFileContent {
 
 // Takes a code file in pieces of any size and keeps only what the list can
 // hold. Every layout the lines so far fit is followed at once: a running
-// number (a first field counting 1, 2, 3, ...) and a symbology (up to three
-// digits, at most 255) before the code. The most specific layout every line
-// fits wins; between a running number and a symbology alone, the running
-// number's box (bit 0 of `format`) decides. Empty lines at the end are no
-// codes, but in a codes-only file, where an empty line is an empty code.
+// number (a first field counting 1, 2, 3, ...) and a symbology (a value the
+// pen sends, an ASCII letter, or 0 for a code loaded without one; in an
+// archive any byte) before the code. When every line fits the layout
+// `format` writes, that one wins, so what the boxes wrote reads back as it
+// was; else the most specific layout every line fits. Empty lines at the end
+// are no codes, but in a codes-only file, where an empty line is an empty
+// code.
 //
 // A code with CR, LF or a double quote stands in double quotes, a quote
 // doubled, and may span lines. A field that only looks so (an older file's

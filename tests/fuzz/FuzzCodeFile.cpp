@@ -1,8 +1,8 @@
 // Any bytes as a code file to load, in pieces of any size, with any export
 // boxes: the reader never reads outside the text, keeps at most the list's
-// codes, reads the same whatever the pieces, and what it takes from an
-// export file is written back in the file's layout to lines it reads the
-// same again.
+// codes and reads the same whatever the pieces. What it takes from an export
+// file, saved and loaded with the same boxes, is saved again to the same
+// bytes.
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +21,11 @@ bool SameCodes(const std::vector<TCodes>& a, const std::vector<TCodes>& b) {
     return true;
 }
 
-bool Special(const std::string& code) {
-    return code.find_first_of("\r\n\"") != std::string::npos;
+std::string Saved(const std::vector<TCodes>& codes, std::uint8_t boxes) {
+    std::string text;
+    for (std::size_t n = 0; n < codes.size(); ++n)
+        text += ExportLine(std::int32_t(n + 1), codes[n], boxes) + "\r\n";
+    return text;
 }
 
 }  // namespace
@@ -43,21 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (file.badLine != 0 || file.archive) return 0;
 
-    // Until the writer quotes, a code it would break is not written back.
-    const bool quoting = ExportLine(1, {0, "\""}, kExpCodeOnly) != "\"";
-    std::string again;
-    for (std::size_t n = 0; n < file.codes.size(); ++n) {
-        if (!quoting && Special(file.codes[n].Code)) return 0;
-        again += ExportLine(std::int32_t(n + 1), file.codes[n], file.layout) + "\r\n";
-    }
-    // A code that itself starts with a byte order mark loses it, as any file
-    // does; trailing empty codes of a codes-only file may be empty lines at
-    // the end of a file with symbologies.
-    if (std::string_view(again).substr(0, 3) == kByteOrderMark) return 0;
-    if (!file.codes.empty() && file.codes.back().Code.empty()) return 0;
-    const CodeFileContent reread = ParseCodeFile(again, file.layout);
-    if (reread.archive) return 0;  // a first code that looks like a time stamp
-    if (reread.badLine != 0 || reread.layout != file.layout || !SameCodes(reread.codes, file.codes))
+    // Saved with the boxes it was loaded with (data[0] gives every box its
+    // turn, so every layout's codes are saved with every box). A codes-only
+    // file whose first code starts with a byte order mark loses it, as any
+    // file does; one whose first code looks like a time stamp is an archive.
+    const std::string saved = Saved(file.codes, format);
+    if (std::string_view(saved).substr(0, 3) == kByteOrderMark) return 0;
+    const CodeFileContent loaded = ParseCodeFile(saved, format);
+    if (loaded.archive) return 0;
+    if (loaded.badLine != 0 || loaded.layout != format || Saved(loaded.codes, format) != saved)
         std::abort();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PenExport.h"
 #include "Utf.h"
 
 namespace {
@@ -61,10 +62,9 @@ TEST(CodeFile, LinesThatFitAndLinesThatDoNot) {
     }
 }
 
-// The layout comes from the file: a first field counting 1, 2, 3 is a
-// running number, up to three digits up to 255 before the code a symbology.
-// The most specific layout every line fits wins; the running number's box
-// only decides between a running number and a symbology alone.
+// A file written with other boxes is read in its own layout: a first field
+// counting 1, 2, 3 is a running number, a letter's code or 0 before the code
+// a symbology, and the most specific layout every line fits wins.
 TEST(CodeFile, LayoutIsTheFilesOwn) {
     struct Case {
         std::string content;
@@ -75,16 +75,16 @@ TEST(CodeFile, LayoutIsTheFilesOwn) {
     } cases[] = {
         // Written with "laufende Nummer", loaded without it, and the reverse.
         {"1;65;4006381333931\r\n2;69;96385074\r\n", 0, 1, {"4006381333931", "96385074"}, {65, 69}},
-        {"1;65;4006381333931\r\n2;69;96385074\r\n", 2, 1, {"4006381333931", "96385074"}, {65, 69}},
         {"65;123\r\n66;ABC\r\n", 1, 0, {"123", "ABC"}, {65, 66}},
         {"65;123\r\n66;ABC\r\n", 3, 0, {"123", "ABC"}, {65, 66}},
         {"123\r\nABC\r\n", 1, 2, {"123", "ABC"}, {0, 0}},
-        {"1;123\r\n2;ABC\r\n", 2, 0, {"123", "ABC"}, {1, 2}},
+        {"1;123\r\n2;ABC\r\n", 0, 3, {"123", "ABC"}, {0, 0}},
         {"1;123\r\n2;ABC\r\n", 1, 3, {"123", "ABC"}, {0, 0}},
         {"1;123\r\n2;ABC\r\n", 3, 3, {"123", "ABC"}, {0, 0}},
-        // Numbers that do not count are no running number.
-        {"1;123\r\n3;ABC\r\n", 3, 0, {"123", "ABC"}, {1, 3}},
-        {"1;65;1\r\n3;65;2\r\n", 1, 0, {"65;1", "65;2"}, {1, 3}},
+        // Numbers that do not count are no running number, nor 1 or 3 a
+        // symbology.
+        {"1;123\r\n3;ABC\r\n", 3, 2, {"1;123", "3;ABC"}, {0, 0}},
+        {"1;65;1\r\n3;65;2\r\n", 1, 2, {"1;65;1", "3;65;2"}, {0, 0}},
         // 256 is no symbology; a field of four digits neither.
         {"256;x\r\n", 0, 2, {"256;x"}, {0}},
         {"1;0065;x\r\n", 1, 3, {"0065;x"}, {0}},
@@ -106,6 +106,106 @@ TEST(CodeFile, LayoutIsTheFilesOwn) {
         EXPECT_EQ(CodesOf(file), c.codes);
         EXPECT_EQ(SymbologiesOf(file), c.symbologies);
     }
+}
+
+// A symbology is a value the pen sends: a letter's code, or 0 for a code
+// loaded without one. Where a file fits more than one layout, the one the
+// boxes write wins, so that what they wrote reads back as it was.
+TEST(CodeFile, SymbologiesAndTheBoxes) {
+    struct Case {
+        std::string content;
+        std::uint8_t box;
+        std::uint8_t layout;
+        Strings codes;
+        std::vector<int> symbologies;
+    } cases[] = {
+        // Written codes only, and with running numbers. 100 is a letter's
+        // code ("d"), 12 none.
+        {"100;A\r\n", 2, 2, {"100;A"}, {0}},
+        {"100;A\r\n", 0, 0, {"A"}, {100}},
+        {"1;12;X\r\n", 3, 3, {"12;X"}, {0}},
+        {"1;12;X\r\n", 1, 3, {"12;X"}, {0}},
+        // A codes-only file that every layout with a running number fits.
+        {"1;65;Z\r\n", 2, 2, {"1;65;Z"}, {0}},
+        {"1;65;Z\r\n", 3, 3, {"65;Z"}, {0}},
+        {"1;65;Z\r\n", 1, 1, {"Z"}, {65}},
+        {"1;65;Z\r\n", 0, 1, {"Z"}, {65}},
+        {"1;65;4006381333931\r\n2;69;96385074\r\n",
+         2,
+         2,
+         {"1;65;4006381333931", "2;69;96385074"},
+         {0, 0}},
+        {"1;123\r\n2;ABC\r\n", 2, 2, {"1;123", "2;ABC"}, {0, 0}},
+        // The letters' edges, and 0 as a file loaded from codes only writes it.
+        {"65;a\r\n90;b\r\n97;c\r\n122;d\r\n0;e\r\n",
+         1,
+         0,
+         {"a", "b", "c", "d", "e"},
+         {65, 90, 97, 122, 0}},
+        {"1;0;x\r\n2;0;y\r\n", 0, 1, {"x", "y"}, {0, 0}},
+        {"65;a\r\n64;b\r\n", 0, 2, {"65;a", "64;b"}, {0, 0}},
+        {"65;a\r\n91;b\r\n", 0, 2, {"65;a", "91;b"}, {0, 0}},
+        {"65;a\r\n96;b\r\n", 0, 2, {"65;a", "96;b"}, {0, 0}},
+        {"65;a\r\n123;b\r\n", 0, 2, {"65;a", "123;b"}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content + " box " + std::to_string(c.box));
+        const CodeFileContent file = ParseCodeFile(c.content, c.box);
+        ASSERT_EQ(file.badLine, 0);
+        EXPECT_EQ(file.layout, c.layout);
+        EXPECT_EQ(CodesOf(file), c.codes);
+        EXPECT_EQ(SymbologiesOf(file), c.symbologies);
+    }
+    // An archive keeps whatever byte the pen sent.
+    const CodeFileContent archive = ParseCodeFile("2026-12-10 19:20:31;PEN;7;48;1\r\n", 0);
+    EXPECT_TRUE(archive.archive);
+    EXPECT_EQ(SymbologiesOf(archive), std::vector<int>{48});
+}
+
+// "Speichern", "Laden" with the same boxes, "Speichern" gives the same bytes,
+// also for codes that look like the fields of another layout.
+TEST(CodeFile, SavedLoadedSavedGivesTheSameBytes) {
+    const std::vector<std::vector<TCodes>> lists = {
+        // In every layout but its own, this list reads as running numbers
+        // and symbologies.
+        {{0x41, "1;65;Z"}, {0x42, "2;66;"}, {0x61, "3;97;x;y"}},
+        {{0x41, "1;12;X"}, {0x42, "2;0;"}},
+        {{0x41, "100;A"},
+         {0x5A, "65;"},
+         {0, "0;0"},
+         {0x7A, "x;y"},
+         {0x41, "A\"B"},
+         {0x41, "\"old"},
+         {0x41, "\"ab\""},
+         {0x41, "X\r\n66;Y"},
+         {0x41, "\r"},
+         {0x41, "\n"},
+         {0x41, "\r\n\r\n"},
+         {0x41, std::string("\0\x1B\x7F\xE4\xFF", 5)},
+         {0x41, "\xEF\xBB\xBF"},
+         {0x41, "2026-12-10 19:20:31;PEN;7;65;1"},
+         {0x41, std::string(254, 'x')},
+         {0x41, std::string(254, '"')},
+         {0x41, ""}},
+    };
+    for (const auto& list : lists) {
+        for (std::uint8_t format = 0; format < 4; ++format) {
+            SCOPED_TRACE(list.front().Code + " format " + std::to_string(format));
+            Codes.Clear();
+            CodeCount = 0;
+            for (const TCodes& code : list) Codes[++CodeCount] = code;
+            const std::string saved = ExportText(format);
+            const CodeFileContent file = ParseCodeFile(saved, format);
+            ASSERT_EQ(file.badLine, 0);
+            EXPECT_EQ(file.layout, format);
+            Codes.Clear();
+            CodeCount = 0;
+            for (const TCodes& code : file.codes) Codes[++CodeCount] = code;
+            EXPECT_EQ(ExportText(format), saved);
+        }
+    }
+    Codes.Clear();
+    CodeCount = 0;
 }
 
 // A code with CR, LF or a quote stands in quotes, each quote doubled, and

@@ -203,8 +203,9 @@ TEST_F(Export, LoadRefusesAFileThatDoesNotFit) {
               "Die Datei \"" + Temp("missing").string() + "\" kann nicht gelesen werden.");
 }
 
-// A file is read in its own layout, whatever the "Barcode-Export" boxes say:
-// a running number is no symbology, and a symbology is no code.
+// A file written with other boxes is read in its own layout: a running
+// number is no symbology, and a symbology is no code. Where the file fits
+// the layout the boxes write too, that one wins.
 TEST_F(Export, LoadReadsTheFilesOwnLayout) {
     Codes[1] = {0x41, "4006381333931"};
     Einstell.ExpFormat = 1;
@@ -216,7 +217,7 @@ TEST_F(Export, LoadReadsTheFilesOwnLayout) {
         std::int32_t count;
     } cases[] = {
         {0, written, {"4006381333931", "0x41", "UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13", "OK", ""}, 2},
-        {2, written, {"4006381333931", "0x41", "UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13", "OK", ""}, 2},
+        {2, written, {"1;65;4006381333931", "0x00", "", "OK", ""}, 2},
         {1, "65;123\r\n", {"123", "0x41", "UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13", "OK", ""}, 1},
         // A line that lacks its symbology: all lines are number and code.
         {1, "1;65;123\r\n2;66\r\n3;67;x\r\n", {"65;123", "0x00", "", "OK", ""}, 3},
