@@ -62,17 +62,27 @@ TEST(CodeFile, LinesThatFitAndLinesThatDoNot) {
     }
 }
 
+// A file that fits a layout with the boxes given, and the codes it gives.
+struct LayoutCase {
+    std::string content;
+    std::uint8_t box;
+    std::uint8_t layout;
+    Strings codes;
+    std::vector<int> symbologies;
+};
+
+void ExpectLayout(const LayoutCase& c, const CodeFileContent& file) {
+    ASSERT_EQ(file.badLine, 0);
+    EXPECT_EQ(file.layout, c.layout);
+    EXPECT_EQ(CodesOf(file), c.codes);
+    EXPECT_EQ(SymbologiesOf(file), c.symbologies);
+}
+
 // A file written with other boxes is read in its own layout: a first field
 // counting 1, 2, 3 is a running number, a letter's code or 0 before the code
 // a symbology, and the most specific layout every line fits wins.
 TEST(CodeFile, LayoutIsTheFilesOwn) {
-    struct Case {
-        std::string content;
-        std::uint8_t box;
-        std::uint8_t layout;
-        Strings codes;
-        std::vector<int> symbologies;
-    } cases[] = {
+    const LayoutCase cases[] = {
         // Written with "laufende Nummer", loaded without it, and the reverse.
         {"1;65;4006381333931\r\n2;69;96385074\r\n", 0, 1, {"4006381333931", "96385074"}, {65, 69}},
         {"65;123\r\n66;ABC\r\n", 1, 0, {"123", "ABC"}, {65, 66}},
@@ -96,15 +106,12 @@ TEST(CodeFile, LayoutIsTheFilesOwn) {
         {"\r\n\r\n", 3, 3, {}, {}},
         {"\r\n\r\n", 0, 0, {}, {}},
     };
-    for (const Case& c : cases) {
+    for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.content + " box " + std::to_string(c.box));
         const CodeFileContent file = ParseCodeFile(c.content, c.box);
-        ASSERT_EQ(file.badLine, 0);
+        ExpectLayout(c, file);
         EXPECT_FALSE(file.archive);
-        EXPECT_EQ(file.layout, c.layout);
         EXPECT_EQ(file.typed, !(c.layout & 2));
-        EXPECT_EQ(CodesOf(file), c.codes);
-        EXPECT_EQ(SymbologiesOf(file), c.symbologies);
     }
 }
 
@@ -112,13 +119,7 @@ TEST(CodeFile, LayoutIsTheFilesOwn) {
 // loaded without one. Where a file fits more than one layout, the one the
 // boxes write wins, so that what they wrote reads back as it was.
 TEST(CodeFile, SymbologiesAndTheBoxes) {
-    struct Case {
-        std::string content;
-        std::uint8_t box;
-        std::uint8_t layout;
-        Strings codes;
-        std::vector<int> symbologies;
-    } cases[] = {
+    const LayoutCase cases[] = {
         // Written codes only, and with running numbers. 100 is a letter's
         // code ("d"), 12 none.
         {"100;A\r\n", 2, 2, {"100;A"}, {0}},
@@ -148,13 +149,9 @@ TEST(CodeFile, SymbologiesAndTheBoxes) {
         {"65;a\r\n96;b\r\n", 0, 2, {"65;a", "96;b"}, {0, 0}},
         {"65;a\r\n123;b\r\n", 0, 2, {"65;a", "123;b"}, {0, 0}},
     };
-    for (const Case& c : cases) {
+    for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.content + " box " + std::to_string(c.box));
-        const CodeFileContent file = ParseCodeFile(c.content, c.box);
-        ASSERT_EQ(file.badLine, 0);
-        EXPECT_EQ(file.layout, c.layout);
-        EXPECT_EQ(CodesOf(file), c.codes);
-        EXPECT_EQ(SymbologiesOf(file), c.symbologies);
+        ExpectLayout(c, ParseCodeFile(c.content, c.box));
     }
     // An archive keeps whatever byte the pen sent.
     const CodeFileContent archive = ParseCodeFile("2026-12-10 19:20:31;PEN;7;48;1\r\n", 0);
