@@ -405,29 +405,31 @@ case_dead_share() {
   local forward_lock
   forward_lock=$(winepath -w "$archive/Weitergabe.lock")
 
+  # Posts the message and says how long the process took to end.
+  gone_after() {
+    local label=$1 begun ms
+    shift
+    begun=$(date +%s%N)
+    drv post "$@"
+    UI_UNTIL=20 ui_until "the process's end" no_program
+    ms=$((($(date +%s%N) - begun) / 1000000))
+    echo "$label: process gone after $ms ms"
+    wait "$ui_pid" || true
+  }
+
   ui_open
   # The start's forward of what waited, held up at the share.
   ui_until "the forward at the share" shows held lock-state "$forward_lock"
   expect "1" send $WM_QUERYENDSESSION 0 0
-  begun=$(date +%s%N)
-  drv post $WM_ENDSESSION 1 0
   # The bound only catches a process that waits for the share.
-  UI_UNTIL=20 ui_until "the process's end" no_program
-  ms=$((($(date +%s%N) - begun) / 1000000))
-  echo "session end with a forward held up by the share: process gone after $ms ms"
-  wait "$ui_pid" || true
+  gone_after "session end with a forward held up by the share" $WM_ENDSESSION 1 0
   [ ! -s "$shared/$month" ] || ui_fail "lines went past the share's lock"
 
   # A start right after it opens its window; its own forward is held up as
   # well, and a close does not wait for it either.
   ui_open
   ui_until "the forward at the share" shows held lock-state "$forward_lock"
-  begun=$(date +%s%N)
-  drv post $WM_CLOSE 0 0
-  UI_UNTIL=20 ui_until "the process's end" no_program
-  ms=$((($(date +%s%N) - begun) / 1000000))
-  echo "close with a forward held up by the share: process gone after $ms ms"
-  wait "$ui_pid" || true
+  gone_after "close with a forward held up by the share" $WM_CLOSE 0 0
 
   # The share answers again: the next start's forward sends the lines.
   rm "$work/hold"
@@ -436,12 +438,7 @@ case_dead_share() {
   ui_until "the lines in the folder" same_file "$archive/$month" "$shared/$month"
   ui_until "all forwarded" shows "alles übertragen" text LArchivState
   # For comparison: the same close with nothing held up.
-  begun=$(date +%s%N)
-  drv post $WM_CLOSE 0 0
-  UI_UNTIL=20 ui_until "the process's end" no_program
-  ms=$((($(date +%s%N) - begun) / 1000000))
-  echo "close with nothing held up: process gone after $ms ms"
-  wait "$ui_pid" || true
+  gone_after "close with nothing held up" $WM_CLOSE 0 0
 }
 
 "case_${ui_case//-/_}"
