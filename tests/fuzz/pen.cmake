@@ -44,3 +44,18 @@ target_link_options(fuzz_forward_offsets PRIVATE ${fuzz_flags})
 target_link_libraries(fuzz_forward_offsets PRIVATE stylorix_warnings)
 set_target_properties(fuzz_forward_offsets PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                       ${CMAKE_BINARY_DIR}/tests/fuzz)
+
+# The archive's lines as "Verlauf" reads them.
+add_executable(fuzz_archive_lines ${CMAKE_CURRENT_LIST_DIR}/FuzzArchiveLines.cpp
+               ${root}/pen/ArchiveSearch.cpp ${root}/pen/ArchiveForward.cpp
+               ${root}/pen/ArchiveRecord.cpp ${root}/pen/PenArchivePosix.cpp
+               ${root}/pen/LockedAppend.cpp ${root}/pen/PenExport.cpp ${root}/pen/CPVars.cpp
+               ${root}/pen/FileReplacePosix.cpp ${root}/serial/DevicePath.cpp
+               ${root}/platform/Utf.cpp)
+target_include_directories(fuzz_archive_lines PRIVATE ${root}/pen ${root}/platform
+                                                      ${root}/serial ${root}/version)
+target_compile_options(fuzz_archive_lines PRIVATE ${fuzz_flags})
+target_link_options(fuzz_archive_lines PRIVATE ${fuzz_flags})
+target_link_libraries(fuzz_archive_lines PRIVATE stylorix_warnings)
+set_target_properties(fuzz_archive_lines PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                    ${CMAKE_BINARY_DIR}/tests/fuzz)
