@@ -29,6 +29,6 @@ shot() {
   echo "docs/$1"
 }
 shot window-download-96.png
-drv tab PageControl1 2 >/dev/null
+drv tab PageControl1 3 >/dev/null
 shot window-download-parameter-96.png
 ui_close

@@ -8,7 +8,7 @@ source "$root/tests/ui/wine/lib.sh"
 ui_need_display "$@"
 ui_wine_up
 
-pages=(einstellungen barcodes parameter weitergabe ueber)
+pages=(einstellungen barcodes verlauf parameter weitergabe ueber)
 for dpi in ${SHOT_DPIS:-96 144}; do
   ui_dpi "$dpi"
   settings URL2 REG_SZ unused

@@ -49,7 +49,9 @@ ClassAndStyle Win32Kind(const LayoutItem& item) {
         case Kind::Page:
             return {kPageClass, 0, WS_EX_CONTROLPARENT};
         case Kind::List:
-            return {WC_LISTVIEWW, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_EDITLABELS | WS_TABSTOP,
+            return {WC_LISTVIEWW,
+                    LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP |
+                        (item.style & OwnerData ? DWORD(LVS_OWNERDATA) : DWORD(LVS_EDITLABELS)),
                     WS_EX_CLIENTEDGE};
         case Kind::Memo:
             return {L"EDIT",
@@ -246,7 +248,10 @@ HWND HauptWin32::MakeControl(std::size_t index) {
             if (held) SendMessageW(hwnd, TBM_SETPOS, TRUE, held->position);
             break;
         case Kind::List:
-            SetUpList();
+            if (item.id == Ctl::ListVerlauf)
+                SetUpHistoryList();
+            else
+                SetUpList();
             break;
         case Kind::StatusBar: {
             int edges[std::size(kStatusPanels)];
@@ -365,7 +370,8 @@ void HauptWin32::ApplyLayout() {
         }
         if (item.kind == Kind::List) {
             int column = 0;
-            for (const ListColumn& c : ListColumns())
+            for (const ListColumn& c :
+                 item.id == Ctl::ListVerlauf ? HistoryColumns() : ListColumns())
                 SendMessageW(h, LVM_SETCOLUMNWIDTH, WPARAM(column++), Scale(c.width));
         }
     }

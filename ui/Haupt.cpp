@@ -136,6 +136,10 @@ void TFHaupt::Command(Ctl id, Notify what) {
             return BArchivOrdnerClick();
         case Ctl::BEintippen:
             return BEintippenClick();
+        case Ctl::BVerlaufSuchen:
+            return BVerlaufSuchenClick();
+        case Ctl::BVerlaufEintippen:
+            return BVerlaufEintippenClick();
         default:
             return;
     }
@@ -181,6 +185,7 @@ void TFHaupt::FormCreate() {
     view_.AppendLines(Ctl::Memo1, AboutText(version));
     SetCheckedAndClick(Ctl::RadioBBarcodes, true);
     ShowWait(0);
+    VerlaufDates(false);
 
     // A value of the wrong type stops the reading there. The window still
     // opens, with what was read and defaults for the rest, so the user can
@@ -302,6 +307,7 @@ void TFHaupt::FormStarted() {
 void TFHaupt::FormDestroy() {
     WatchStop();
     EndForward();
+    EndSearch();
     if (!sessionEnded_) view_.NotifyIcon(TrayOp::Delete, tip_);
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "ArchiveSearch.h"
 #include "AutoStart.h"
 #include "HauptView.h"
 #include "Keyboard.h"
@@ -27,6 +28,7 @@
 class TDMPen;
 struct ForwardState;
 struct ForwardLink;
+struct SearchLink;
 
 namespace ui {
 
@@ -186,6 +188,18 @@ class TFHaupt {
     // into the other program's window that was active last.
     void BEintippenClick();
 
+    // --- the page "Verlauf" (HauptHistory.cpp)
+    // "Suchen", and Enter in the search field: a running search stops, and
+    // the new one runs on a thread of its own, its results handed over to
+    // the main thread a month at a time.
+    void BVerlaufSuchenClick();
+    // Ctrl+C in the result list: the selected rows as archive lines.
+    void ListVerlaufCopySelection();
+    // "Eintippen" and Ctrl+T in the result list: the selected codes.
+    void BVerlaufEintippenClick();
+    // A search's thread runs and has not handed over its end.
+    bool Searching() const { return searching_; }
+
     // An exchange with the pen, or typing, is running (its waits keep the
     // window alive).
     bool Busy() const { return busy_; }
@@ -276,6 +290,14 @@ class TFHaupt {
     // left) becomes the setting.
     void TakeTemplate();
     void EnableCommands(bool enabled);
+    // HauptHistory.cpp: the dates of the last 30 days, unless the user
+    // changed them; "Speichern" on the page; a running search stopped and
+    // its thread ended.
+    void VerlaufDates(bool onlyUntouched);
+    void SaveHistory();
+    void EndSearch();
+    void Searched(const ArchiveSearchResult& result);
+    std::vector<std::string> HistoryCodes();
 
     TDMPen& pen_;
     HauptView& view_;
@@ -330,6 +352,14 @@ class TFHaupt {
     std::string
         watchTyping_;  // the watch's read was archived: why its codes are not typed, or empty
     bool watchTypes_ = false;  // the watch's read brought codes to type
+    // The page "Verlauf": the rows shown, newest first, and its search.
+    std::vector<ArchiveHit> historyHits_;
+    std::string historyDates_[2];                 // the dates the page set, to follow the days
+    std::vector<std::string> historyUnreadable_;  // files named, with why
+    bool searching_ = false;
+    bool typeHistory_ = false;  // "Eintippen" types the result list's codes
+    std::thread searchThread_;
+    std::shared_ptr<SearchLink> searchLink_;  // shared with the running search's thread
 };
 
 // The port chooser's rules, free of the view.

@@ -12,8 +12,8 @@ namespace {
 constexpr std::int32_t kSettleMs = 500;  // the station's lines settle after opening
 
 // The commands that talk to the pen or change the code list.
-constexpr Ctl kCommands[] = {Ctl::BDownload, Ctl::BUpload, Ctl::BClear,    Ctl::BLoad,
-                             Ctl::BSave,     Ctl::BClip,   Ctl::BEintippen};
+constexpr Ctl kCommands[] = {Ctl::BDownload, Ctl::BUpload, Ctl::BClear,     Ctl::BLoad,
+                             Ctl::BSave,     Ctl::BClip,   Ctl::BEintippen, Ctl::BVerlaufEintippen};
 
 // "1 Code blieb", "30 Codes blieben": the codes a read could not keep.
 std::string CodesLeftText(const PenClearCheck& check) {

@@ -57,6 +57,7 @@ FileRequest TFHaupt::ParamFiles() const {
 
 void TFHaupt::BSaveClick() {
     if (busy_) return;
+    if (view_.ActivePage() == Page::Verlauf) return SaveHistory();
     if (view_.Checked(Ctl::RadioBHeader)) return SaveParams();
     if (CodeCount == 0) return Box(BoxKind::Plain, "Keine Barcodes zum Speichern vorhanden!");
     const std::optional<std::string> path = view_.SaveDialog(CodeFiles());

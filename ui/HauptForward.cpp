@@ -47,6 +47,7 @@ std::string FolderState(const ForwardState& state) {
 
 TFHaupt::~TFHaupt() {
     EndForward();
+    EndSearch();
 }
 
 void TFHaupt::ForwardTick() {

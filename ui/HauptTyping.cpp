@@ -117,7 +117,8 @@ void TFHaupt::BEintippenClick() {
     std::vector<int> rows = view_.SelectedRows();
     if (rows.empty())
         for (int row = 0; row < view_.RowCount(); ++row) rows.push_back(row);
-    if (rows.empty()) return Box(BoxKind::Plain, "Die Liste enthält keine Barcodes.");
+    if (rows.empty() && !typeHistory_)
+        return Box(BoxKind::Plain, "Die Liste enthält keine Barcodes.");
     const std::string error = TemplateError(Einstell.TastaturVorlage);
     if (!error.empty()) return Box(BoxKind::Error, error);
     typeTarget_ = keyboard_->LastForeign();
@@ -128,6 +129,7 @@ void TFHaupt::BEintippenClick() {
                    "können.\rBitte das Programm öffnen und die Schreibmarke setzen.");
     typeCodes_.clear();
     for (int row : rows) typeCodes_.push_back(view_.RowText(row, 0));
+    if (typeHistory_) typeCodes_ = HistoryCodes();
     RunExchange(&TFHaupt::TypeCodes);
     // Only a stop needs a word: a box would take the foreground from the
     // program that was typed into.

@@ -33,6 +33,7 @@ namespace ui {
     X(TSHeader, 203)                 \
     X(TabSAbout, 204)                \
     X(TSWeitergabe, 205)             \
+    X(TSVerlauf, 206)                \
     /* "Einstellungen" */            \
     X(GLesestation, 300)             \
     X(LAnschluss, 301)               \
@@ -65,6 +66,16 @@ namespace ui {
     /* "Barcodes" */                 \
     X(ListView1, 400)                \
     X(BEintippen, 401)               \
+    /* "Verlauf" */                  \
+    X(EVerlaufSuche, 900)            \
+    X(LVerlaufVon, 901)              \
+    X(EVerlaufVon, 902)              \
+    X(LVerlaufBis, 903)              \
+    X(EVerlaufBis, 904)              \
+    X(BVerlaufSuchen, 905)           \
+    X(CheckBVerlaufAlle, 906)        \
+    X(ListVerlauf, 907)              \
+    X(BVerlaufEintippen, 908)        \
     /* "Parameter" */                \
     X(GInfo, 500)                    \
     X(LProto, 501)                   \
@@ -115,7 +126,14 @@ enum class Ctl : int {
 #undef STYLORIX_CONTROL_ENUM
 };
 
-enum class Page { Einstellungen = 0, Barcodes = 1, Parameter = 2, Weitergabe = 3, About = 4 };
+enum class Page {
+    Einstellungen = 0,
+    Barcodes = 1,
+    Verlauf = 2,
+    Parameter = 3,
+    Weitergabe = 4,
+    About = 5
+};
 
 // Sizes and positions in 96-DPI pixels; the view scales them.
 struct Size {
@@ -181,6 +199,7 @@ class HauptView {
     // --- the window
     virtual void SetCaption(const std::string& caption) = 0;
     virtual void SetActivePage(Page page) = 0;
+    virtual Page ActivePage() = 0;
     // The status bar's panels 0, 1, 2.
     virtual void SetStatusText(int panel, const std::string& text) = 0;
     // The wait panel: shown or hidden, and where its top left corner lies in
@@ -234,6 +253,11 @@ class HauptView {
     virtual std::optional<int> RowAtCursor() = 0;
     virtual std::vector<int> SelectedRows() = 0;
     virtual int RowCount() = 0;
+
+    // --- the result list of the page "Verlauf": rows of four cells
+    virtual void ClearHistoryRows() = 0;
+    virtual void AddHistoryRows(const std::vector<std::vector<std::string>>& rows) = 0;
+    virtual std::vector<int> SelectedHistoryRows() = 0;
 
     // --- the system
     // False when the clipboard could not be opened or filled.

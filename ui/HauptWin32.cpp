@@ -162,6 +162,13 @@ bool HauptWin32::PreTranslate(MSG& msg) {
         ShowPage((int(ActivePage()) + step) % count);
         return true;
     }
+    // Enter in the search fields of "Verlauf" presses "Suchen".
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN &&
+        (msg.hwnd == Hwnd(Ctl::EVerlaufSuche) || msg.hwnd == Hwnd(Ctl::EVerlaufVon) ||
+         msg.hwnd == Hwnd(Ctl::EVerlaufBis))) {
+        form_->Safely([this] { form_->Command(Ctl::BVerlaufSuchen, Notify::Click); });
+        return true;
+    }
     return IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
 
@@ -327,6 +334,7 @@ LRESULT HauptWin32::OnNotify(const NMHDR& hdr) {
         return 0;
     }
     if (hdr.hwndFrom == Hwnd(Ctl::ListView1)) return ListNotify(hdr);
+    if (hdr.hwndFrom == Hwnd(Ctl::ListVerlauf)) return HistoryNotify(hdr);
     return 0;
 }
 

@@ -75,6 +75,7 @@ class HauptWin32 : public HauptView {
     void AppendLines(Ctl id, const std::vector<std::string>& lines) override;
     void SetCaption(const std::string& caption) override;
     void SetActivePage(Page page) override;
+    Page ActivePage() override;
     void SetStatusText(int panel, const std::string& text) override;
     void SetWaitVisible(bool visible) override;
     void MoveWait(Point topLeft) override;
@@ -102,6 +103,9 @@ class HauptWin32 : public HauptView {
     std::optional<int> RowAtCursor() override;
     std::vector<int> SelectedRows() override;
     int RowCount() override;
+    void ClearHistoryRows() override;
+    void AddHistoryRows(const std::vector<std::vector<std::string>>& rows) override;
+    std::vector<int> SelectedHistoryRows() override;
     bool PutClipboardText(const std::string& text) override;
     std::optional<std::string> SaveDialog(const FileRequest& request) override;
     std::optional<std::string> OpenDialog(const FileRequest& request) override;
@@ -144,7 +148,6 @@ class HauptWin32 : public HauptView {
     // The control, made first (with its page) if need be.
     HWND Built(Ctl id);
     void ShowPage(int index);
-    Page ActivePage();
 
     // A control of a page not built yet: what the presenter set, as the
     // control would hold it.
@@ -163,6 +166,10 @@ class HauptWin32 : public HauptView {
     void SetUpList();
     LRESULT ListNotify(const NMHDR& hdr);
     void AddRow(const std::vector<std::string>& cells);
+    // The result list of "Verlauf" (HistoryWin32.cpp): its rows are kept
+    // here and drawn as the list asks for them.
+    void SetUpHistoryList();
+    LRESULT HistoryNotify(const NMHDR& hdr);
 
     int Scale(int px) const { return MulDiv(px, int(dpi_), 96); }
     int Unscale(int px) const { return MulDiv(px, 96, int(dpi_)); }
@@ -186,6 +193,7 @@ class HauptWin32 : public HauptView {
     platform::OwnedFont font_, bold_, large_, panelFont_, fixed_;
     platform::OwnedBrush yellow_;
     std::vector<HWND> yellowControls_;  // the controls of the Yellow style
+    std::vector<std::vector<std::wstring>> historyRows_;
 };
 
 }  // namespace ui

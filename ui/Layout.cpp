@@ -28,6 +28,7 @@ std::vector<LayoutItem> MakeLayout() {
         {Tabs, C::PageControl1, C::None, "", {152, 8, 585, 473}},
         {Page, C::TSSettings, C::PageControl1, "Einstellungen", {2, 22, 581, 449}},
         {Page, C::TSBarcodes, C::PageControl1, "Barcodes", {2, 22, 581, 449}},
+        {Page, C::TSVerlauf, C::PageControl1, "Verlauf", {2, 22, 581, 449}},
         {Page, C::TSHeader, C::PageControl1, "Parameter", {2, 22, 581, 449}},
         {Page, C::TSWeitergabe, C::PageControl1, "Weitergabe", {2, 22, 581, 449}},
         {Page, C::TabSAbout, C::PageControl1, "Über...", {2, 22, 581, 449}},
@@ -93,6 +94,35 @@ std::vector<LayoutItem> MakeLayout() {
          {476, 418, 97, 25},
          Plain,
          "Die gewählten Barcodes (oder alle) in das zuletzt aktive Programm eintippen (Strg+T)"},
+
+        // "Verlauf": the search field first, its Enter presses "Suchen".
+        {Edit,
+         C::EVerlaufSuche,
+         C::TSVerlauf,
+         "",
+         {8, 10, 200, 21},
+         Plain,
+         "Ein Teil des Codes, groß oder klein geschrieben; leer: alle Codes"},
+        {Label, C::LVerlaufVon, C::TSVerlauf, "von", {216, 14, 24, 13}},
+        {Edit, C::EVerlaufVon, C::TSVerlauf, "", {242, 10, 76, 21}, Plain, "TT.MM.JJJJ"},
+        {Label, C::LVerlaufBis, C::TSVerlauf, "bis", {326, 14, 20, 13}},
+        {Edit, C::EVerlaufBis, C::TSVerlauf, "", {348, 10, 76, 21}, Plain, "TT.MM.JJJJ"},
+        {Button, C::BVerlaufSuchen, C::TSVerlauf, "Suc&hen", {476, 8, 97, 25}},
+        {Check,
+         C::CheckBVerlaufAlle,
+         C::TSVerlauf,
+         "alle Stationen (Archiv-Ordner)",
+         {8, 38, 300, 17},
+         Plain,
+         "Die Dateien des Archiv-Ordners durchsuchen statt des eigenen Archivs"},
+        {List, C::ListVerlauf, C::TSVerlauf, "", {0, 62, 581, 351}, OwnerData},
+        {Button,
+         C::BVerlaufEintippen,
+         C::TSVerlauf,
+         "Ein&tippen",
+         {476, 418, 97, 25},
+         Plain,
+         "Die gewählten Treffer in das zuletzt aktive Programm eintippen (Strg+T)"},
 
         // "Parameter"
         {Group, C::GInfo, C::TSHeader, "Info", {8, 8, 193, 177}},
@@ -184,6 +214,8 @@ std::vector<LayoutItem> MakeLayout() {
 const ListColumn kColumns[] = {
     {"Code", 150}, {"Typ", 60}, {"Typ (alpha)", 250}, {"Link 1", 50}, {"Link 2", 50}};
 
+const ListColumn kHistoryColumns[] = {{"Zeit", 125}, {"Pen", 110}, {"Typ", 130}, {"Code", 190}};
+
 }  // namespace
 
 const std::vector<LayoutItem>& Layout() {
@@ -199,6 +231,10 @@ const LayoutItem& Item(Ctl id) {
 
 std::span<const ListColumn> ListColumns() {
     return kColumns;
+}
+
+std::span<const ListColumn> HistoryColumns() {
+    return kHistoryColumns;
 }
 
 std::string ShownCaption(const std::string& caption) {

@@ -51,6 +51,7 @@ enum Style : std::uint32_t {
     FixedPitch = 1u << 6,
     Centered = 1u << 7,  // centred caption
     TicksBoth = 1u << 8,
+    OwnerData = 1u << 9,  // a list whose rows the view keeps, not the control
 };
 
 struct LayoutItem {
@@ -73,11 +74,15 @@ struct ListColumn {
 // The client area at 96 DPI.
 inline constexpr Size kClientSize{745, 507};
 // Status bar panels' widths; the last one takes the rest.
-inline constexpr int kStatusPanels[] = {200, 200, 50};
+// The first is wide enough for the search's "25.000 Treffer, die neuesten
+// 10.000 angezeigt" and a file named.
+inline constexpr int kStatusPanels[] = {420, 150, 50};
 
 const std::vector<LayoutItem>& Layout();
 const LayoutItem& Item(Ctl id);
 std::span<const ListColumn> ListColumns();
+// The result list of the page "Verlauf".
+std::span<const ListColumn> HistoryColumns();
 
 // The caption as shown, without the mnemonic marker.
 std::string ShownCaption(const std::string& caption);

@@ -71,6 +71,9 @@ struct FakeView : HauptView {
     std::optional<std::string> openAnswer;
     std::optional<std::string> folderAnswer;
     std::map<std::uint16_t, std::string> atoms;
+    // The page "Verlauf": its result rows, and those the test selected.
+    std::vector<std::vector<std::string>> historyRows;
+    std::vector<int> historySelected;
 
     void SetText(Ctl id, const std::string& text) override {
         log.push_back("SetText");
@@ -98,6 +101,7 @@ struct FakeView : HauptView {
 
     void SetCaption(const std::string& c) override { caption = c; }
     void SetActivePage(Page p) override { page = p; }
+    Page ActivePage() override { return page; }
     void SetStatusText(int panel, const std::string& t) override {
         status[panel] = t;
         statusTexts[panel].push_back(t);
@@ -159,6 +163,12 @@ struct FakeView : HauptView {
     std::optional<int> RowAtCursor() override { return rowAtCursor; }
     std::vector<int> SelectedRows() override { return selected; }
     int RowCount() override { return int(rows.size()); }
+
+    void ClearHistoryRows() override { historyRows.clear(); }
+    void AddHistoryRows(const std::vector<std::vector<std::string>>& add) override {
+        historyRows.insert(historyRows.end(), add.begin(), add.end());
+    }
+    std::vector<int> SelectedHistoryRows() override { return historySelected; }
 
     bool PutClipboardText(const std::string& text) override {
         if (clipboardFails) return false;

@@ -82,8 +82,11 @@ TEST(Layout, PagesInTheirOrder) {
     std::vector<std::string> pages;
     for (const LayoutItem& item : Layout())
         if (item.kind == Kind::Page) pages.push_back(item.caption);
-    EXPECT_EQ(pages, (std::vector<std::string>{"Einstellungen", "Barcodes", "Parameter",
+    EXPECT_EQ(pages, (std::vector<std::string>{"Einstellungen", "Barcodes", "Verlauf", "Parameter",
                                                "Weitergabe", "Über..."}));
+    // The presenter names the pages by their place.
+    EXPECT_EQ(int(Page::Verlauf), 2);
+    EXPECT_EQ(int(Page::About), 5);
 }
 
 TEST(Layout, CaptionsAsShown) {
@@ -122,6 +125,11 @@ TEST(Layout, CaptionsAsShown) {
         {Ctl::CheckBTastatur, "Barcodes nach dem Auslesen in das aktive Programm eintippen"},
         {Ctl::GArchivOrdner, "Archiv-Ordner"},
         {Ctl::BArchivOrdner, "Ordner..."},
+        {Ctl::LVerlaufVon, "von"},
+        {Ctl::LVerlaufBis, "bis"},
+        {Ctl::CheckBVerlaufAlle, "alle Stationen (Archiv-Ordner)"},
+        {Ctl::BVerlaufSuchen, "Suchen"},
+        {Ctl::BVerlaufEintippen, "Eintippen"},
     };
     for (const auto& [id, caption] : given) EXPECT_EQ(ShownCaption(Item(id).caption), caption);
     EXPECT_EQ(Item(Ctl::ESearch1).tip, "Enter URL here, use %s as placeholder for barcode!");
@@ -130,6 +138,20 @@ TEST(Layout, CaptionsAsShown) {
     EXPECT_EQ(ListColumns().size(), 5u);
     EXPECT_EQ(ListColumns()[0].caption, "Code");
     EXPECT_EQ(ListColumns()[2].caption, "Typ (alpha)");
+    std::vector<std::string> history;
+    for (const ListColumn& c : HistoryColumns()) history.push_back(c.caption);
+    EXPECT_EQ(history, (std::vector<std::string>{"Zeit", "Pen", "Typ", "Code"}));
+}
+
+// The page "Verlauf" begins with its search field, and Tab goes on through
+// the dates and "Suchen" to the results.
+TEST(Layout, VerlaufTabOrder) {
+    std::vector<Ctl> order;
+    for (const LayoutItem& item : Layout())
+        if (item.parent == Ctl::TSVerlauf && item.kind != Kind::Label) order.push_back(item.id);
+    EXPECT_EQ(order, (std::vector<Ctl>{Ctl::EVerlaufSuche, Ctl::EVerlaufVon, Ctl::EVerlaufBis,
+                                       Ctl::BVerlaufSuchen, Ctl::CheckBVerlaufAlle,
+                                       Ctl::ListVerlauf, Ctl::BVerlaufEintippen}));
 }
 
 TEST(Layout, MnemonicsAreUnique) {

@@ -323,3 +323,26 @@ TEST_F(WatchTyping, NotTyped) {
 }
 
 }  // namespace
+
+// "Eintippen" on the page "Verlauf": the selected results' codes, the same
+// way as the list's; none selected types nothing.
+TEST_F(Typing, VerlaufTypesTheSelectedResults) {
+    std::filesystem::create_directories(archive);
+    std::ofstream(archive / "2026-12.csv", std::ios::binary)
+        << "2026-12-01 08:00:00;P;1;65;old\r\n2026-12-02 08:00:00;P;1;65;ne\tw\r\n";
+    form->FormCreate();
+    form->Command(Ctl::BVerlaufSuchen, Notify::Click);
+    platform::WaitWhileDraining([&] { return !form->Searching(); });
+    Rows({"111"});
+    keyboard.last = 42;
+    form->Command(Ctl::BVerlaufEintippen, Notify::Click);
+    EXPECT_EQ(view.boxes.back().text, "Bitte die Treffer wählen, die eingetippt werden sollen.");
+    EXPECT_EQ(keyboard.typed, "");
+    view.historySelected = {0, 1};
+    form->Command(Ctl::BVerlaufEintippen, Notify::Click);
+    EXPECT_EQ(keyboard.typed, "ne␉w{ENTER}old{ENTER}");
+    EXPECT_EQ(view.status[0], "2 Barcodes eingetippt.");
+    keyboard.typed.clear();
+    form->BEintippenClick();  // the list's own rows again
+    EXPECT_EQ(keyboard.typed, "111{ENTER}");
+}

@@ -152,7 +152,7 @@ case_load() {
   drv openfile "$(win "$work")\\export.csv"
   drv no-box
   expect $'123|0x41|UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13|OK|\nx;y|0x42|Code 39, Code 32|OK|' rows ListView1
-  expect $'Einstellungen\n*Barcodes\nParameter\nWeitergabe\nÜber...' tabs PageControl1
+  expect $'Einstellungen\n*Barcodes\nVerlauf\nParameter\nWeitergabe\nÜber...' tabs PageControl1
   drv post $WM_COMMAND BLoad 0
   drv openfile "$(win "$work")\\notepad.csv"
   drv no-box
@@ -228,7 +228,7 @@ case_params() {
   expect "$(win "$(dirname "$PROGRAM")")"$'\nTextdatei (*.txt)' filedialog
   drv openfile "$(win "$work")\\changed.txt"
   drv no-box
-  expect $'Einstellungen\nBarcodes\n*Parameter\nWeitergabe\nÜber...' tabs PageControl1
+  expect $'Einstellungen\nBarcodes\nVerlauf\n*Parameter\nWeitergabe\nÜber...' tabs PageControl1
   local id want
   while IFS='=' read -r id want; do
     expect "$want" text "$id"

@@ -19,8 +19,8 @@ case_window() {
   expect "Stylorix Control - Version 0.0.1.43" wait
   expect "745x507" client
   expect "caption sysmenu minimize" frame
-  expect $'Einstellungen\n*Barcodes\nParameter\nWeitergabe\nÜber...' tabs PageControl1
-  expect "200 400 450" parts
+  expect $'Einstellungen\n*Barcodes\nVerlauf\nParameter\nWeitergabe\nÜber...' tabs PageControl1
+  expect "420 570 620" parts
   expect "0" visible PInsert
   expect "" status 0
   local id want
@@ -57,7 +57,7 @@ CAPTIONS
   expect "0" checked RadioBHeader
   expect "1" visible ListView1      # the barcode list: its page is the active one
   drv tab PageControl1 0 >/dev/null
-  expect $'*Einstellungen\nBarcodes\nParameter\nWeitergabe\nÜber...' tabs PageControl1
+  expect $'*Einstellungen\nBarcodes\nVerlauf\nParameter\nWeitergabe\nÜber...' tabs PageControl1
   expect "1" visible SpinETimeout
   expect "0" visible ListView1
   ui_close
@@ -75,10 +75,10 @@ case_keys() {
   expect "1" checked RadioBHeader
   expect "0" checked RadioBBarcodes
   drv keys ctrl+tab          # next page
-  expect $'Einstellungen\nBarcodes\n*Parameter\nWeitergabe\nÜber...' tabs PageControl1
-  expect "1" visible Memo2
+  expect $'Einstellungen\nBarcodes\n*Verlauf\nParameter\nWeitergabe\nÜber...' tabs PageControl1
+  expect "1" visible ListVerlauf
   drv keys ctrl+shift+tab
-  expect $'Einstellungen\n*Barcodes\nParameter\nWeitergabe\nÜber...' tabs PageControl1
+  expect $'Einstellungen\n*Barcodes\nVerlauf\nParameter\nWeitergabe\nÜber...' tabs PageControl1
   ui_close
 }
 
@@ -136,8 +136,8 @@ case_settings() {
 case_weitergabe() {
   settings Tastatur REG_SZ 1 TastaturPause REG_DWORD 30 ArchivOrdner REG_SZ 'C:\scans'
   ui_open
-  drv tab PageControl1 3 >/dev/null
-  expect $'Einstellungen\nBarcodes\nParameter\n*Weitergabe\nÜber...' tabs PageControl1
+  drv tab PageControl1 4 >/dev/null
+  expect $'Einstellungen\nBarcodes\nVerlauf\nParameter\n*Weitergabe\nÜber...' tabs PageControl1
   expect "1" checked CheckBTastatur
   expect "%s{ENTER}" text ETastVorlage
   expect "30" text SpinETastPause
