@@ -132,6 +132,47 @@ case_archive_fails() {
   [ -f "$local_dir/Stylorix" ] || ui_fail "the file in the way was touched"
 }
 
+# "Verlauf" finds an earlier read: a line archived days ago and today's
+# download of the same code, newest first, with the count of all; the
+# mnemonic of "Suchen" and Enter in the search field both search.
+case_history() {
+  local earlier file today rows
+  earlier=$(date -d '-3 days' '+%Y-%m-%d 10:11:12')
+  mkdir -p "$archive"
+  printf '%s;PEN00007;2;65;40012345\r\nnot an archive line\r\n' "$earlier" \
+    >"$archive/${earlier:0:7}.csv"
+  ui_sim --code A:40012345 --code B:999 --uploads 5 --pace full
+  settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 DownDel REG_SZ 1
+  ui_open
+  drv click BDownload
+  expect_box $'Stylorix Control\nDownload erfolgt, 2 Codes im Pen.\nOK'
+  file=$archive/$(date '+%Y-%m').csv
+  today=$(grep -a ';40012345' "$file" | tail -n 1 | head -c 19)
+  [ -n "$today" ] && [ "$today" != "$earlier" ] || ui_fail "archive: $(od -c "$file" | head)"
+
+  drv tab PageControl1 2 >/dev/null
+  expect $'Einstellungen\nBarcodes\n*Verlauf\nParameter\nWeitergabe\nÜber...' tabs PageControl1
+  drv settext EVerlaufSuche "0123"
+  drv keys alt+h
+  status_is() { [ "$(drv status 0)" = "$1" ]; }
+  ui_until "the search" status_is "2 Treffer; 1 Zeile ohne Archiv-Format übersprungen"
+  shown() { echo "${1:8:2}.${1:5:2}.${1:0:4}${1:10}"; }
+  local typ="UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13"
+  rows=$(drv rows ListVerlauf)
+  [ "$rows" = "$(shown "$today")|PEN00042|$typ|40012345"$'\n'"$(shown "$earlier")|PEN00007|$typ|40012345" ] ||
+    ui_fail "rows: [$rows]"
+
+  drv keys shift+tab # from "Suchen" back over the dates
+  drv keys shift+tab
+  drv keys shift+tab
+  expect "EVerlaufSuche" focus
+  drv settext EVerlaufSuche "99"
+  drv keys return
+  ui_until "the second search" status_is "1 Treffer; 1 Zeile ohne Archiv-Format übersprungen"
+  [ "$(drv rows ListVerlauf | cut -d'|' -f4)" = "999" ] || ui_fail "rows: $(drv rows ListVerlauf)"
+  ui_close
+}
+
 # "Laden" fills the list from an export file in its own layout (whatever the
 # boxes say), with quoted codes and as Notepad saves it, or from an archive,
 # at most 200 codes: an export's first, an archive's newest. A file that
