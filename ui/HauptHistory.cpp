@@ -190,9 +190,11 @@ void TFHaupt::SaveHistory() {
     if (historyHits_.empty()) return Box(BoxKind::Plain, "Keine Treffer zum Speichern vorhanden!");
     const std::optional<std::string> path = view_.SaveDialog(CodeFiles());
     if (!path) return;
-    // Archive lines, which "Laden" reads as an archive.
+    // Archive lines in the archive's order, oldest first: "Laden" reads the
+    // file as an archive and keeps its newest.
     std::string text;
-    for (const ArchiveHit& hit : historyHits_) text += HitLine(hit) + "\r\n";
+    for (auto hit = historyHits_.rbegin(); hit != historyHits_.rend(); ++hit)
+        text += HitLine(*hit) + "\r\n";
     ReplaceFileContent(*path, text);
     Box(BoxKind::Plain, "Treffer gespeichert.");
 }

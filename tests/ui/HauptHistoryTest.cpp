@@ -129,7 +129,7 @@ TEST_F(History, AllStationsSearchTheSharedFolderWhenOneIsSet) {
 }
 
 // Ctrl+C gives the selected rows, "Speichern" on the page all of them, as
-// the archive's lines, which "Laden" reads as an archive.
+// the archive's lines, which "Laden" reads back.
 TEST_F(History, CopiesAndSavesArchiveLines) {
     const std::string a = Line("2026-12-01 08:00:00", "\"A\r\nB\""),
                       b = Line("2026-12-02 08:00:00", "M\xC4RZ"),
@@ -150,12 +150,21 @@ TEST_F(History, CopiesAndSavesArchiveLines) {
     std::ifstream in(root / "treffer.csv", std::ios::binary);
     std::stringstream saved;
     saved << in.rdbuf();
-    EXPECT_EQ(saved.str(), c + "\r\n" + b + "\r\n" + a + "\r\n");
+    EXPECT_EQ(saved.str(), a + "\r\n" + b + "\r\n" + c + "\r\n");  // as the archive has them
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, "Treffer gespeichert.");
+    // "Laden" reads them back as an archive.
+    view.openAnswer = (root / "treffer.csv").string();
+    form->BLoadClick();
+    EXPECT_EQ(view.rows.size(), 3u);
+    EXPECT_EQ(CodeCount, 3);
+    EXPECT_EQ(::Codes[1].Code, "A\r\nB");
+    EXPECT_EQ(::Codes[3].Code, "x;y");
+    EXPECT_EQ(view.boxes.size(), 1u);
 
     // With no results there is nothing to save, and no dialog opens.
     Search("none of these");
+    view.page = Page::Verlauf;  // "Laden" showed the barcodes
     form->Command(Ctl::BSave, Notify::Click);
     EXPECT_EQ(view.saveRequests.size(), 1u);
     EXPECT_EQ(view.boxes.back().text, "Keine Treffer zum Speichern vorhanden!");
