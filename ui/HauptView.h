@@ -65,6 +65,7 @@ namespace ui {
     /* "Barcodes" */                 \
     X(ListView1, 400)                \
     X(BEintippen, 401)               \
+    X(CheckBZusammen, 402)           \
     /* "Parameter" */                \
     X(GInfo, 500)                    \
     X(LProto, 501)                   \

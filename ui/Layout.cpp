@@ -86,6 +86,11 @@ std::vector<LayoutItem> MakeLayout() {
 
         // "Barcodes"
         {List, C::ListView1, C::TSBarcodes, "", {0, 0, 581, 413}},
+        {Check,
+         C::CheckBZusammen,
+         C::TSBarcodes,
+         "&gleiche Codes zusammenfassen",
+         {8, 422, 249, 17}},
         {Button,
          C::BEintippen,
          C::TSBarcodes,
@@ -181,8 +186,9 @@ std::vector<LayoutItem> MakeLayout() {
     };
 }
 
-const ListColumn kColumns[] = {
-    {"Code", 150}, {"Typ", 60}, {"Typ (alpha)", 250}, {"Link 1", 50}, {"Link 2", 50}};
+const ListColumn kColumns[] = {{"Code", 150},           {"Typ", 60},    {"Typ (alpha)", 250},
+                               {"Link 1", 50},          {"Link 2", 50}, {"Anzahl", 55},
+                               {"zuletzt gelesen", 110}};
 
 }  // namespace
 
