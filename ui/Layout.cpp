@@ -186,9 +186,12 @@ std::vector<LayoutItem> MakeLayout() {
     };
 }
 
-const ListColumn kColumns[] = {{"Code", 150},           {"Typ", 60},    {"Typ (alpha)", 250},
-                               {"Link 1", 50},          {"Link 2", 50}, {"Anzahl", 55},
-                               {"zuletzt gelesen", 110}};
+// Narrow enough that all seven fit beside the list's scroll bar: the new
+// columns are what the user looks for after a download.
+const ListColumn kColumns[] = {
+    {"Code", 120},  {"Typ", 45},    {"Typ (alpha)", 150},     {"Link 1", 45},
+    {"Link 2", 45}, {"Anzahl", 50}, {"zuletzt gelesen", 105},
+};
 
 }  // namespace
 
