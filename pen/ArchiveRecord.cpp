@@ -1,5 +1,6 @@
 #include "ArchiveRecord.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -81,8 +82,21 @@ bool Spans(std::size_t& length, std::size_t endBytes) {
 
 }  // namespace
 
-RecordCut WholeRecords(std::string_view data, bool atEnd) {
+RecordCut WholeRecords(std::string_view data, bool atEnd,
+                       const std::function<void(const ArchiveRecordView&)>& each) {
     RecordCut cut;
+    // The record's code runs from `from` to `to` in data.
+    const auto hand = [&](std::string_view line, std::size_t code, std::size_t from,
+                          std::size_t to) {
+        if (!each || code == std::string_view::npos) return;
+        // The symbology is the number before the code's ";".
+        std::size_t start = code - 1;
+        while (start > 0 && Digit(line[start - 1])) --start;
+        std::uint32_t symbology = 0;
+        for (std::size_t i = start; i + 1 < code; ++i)
+            symbology = symbology * 10 + std::uint32_t(line[i] - '0');
+        each({line.substr(0, 19), symbology, data.substr(from, to - from)});
+    };
     std::size_t at = 0;
     std::string_view text;
     std::size_t next = 0, endBytes = 0;
@@ -92,6 +106,7 @@ RecordCut WholeRecords(std::string_view data, bool atEnd) {
         if (code == std::string_view::npos || code == text.size() || text[code] != '"' ||
             QuoteStep(text.substr(code + 1), length) != Quote::Open || !Spans(length, endBytes)) {
             // One line, whatever its code.
+            hand(text, code, at + std::min(code, text.size()), at + text.size());
             at = next;
             cut = {at, cut.records + 1};
             continue;
@@ -117,6 +132,17 @@ RecordCut WholeRecords(std::string_view data, bool atEnd) {
         if (pending && !atEnd) break;
         // Not a quoted field after all: its first line is read as it stands,
         // the lines after it again from scratch.
+        const std::string_view first = data.substr(at, next - at);
+        const std::size_t firstEnd = at + first.size() -
+                                     (first.ends_with("\r\n") ? 2
+                                      : first.ends_with("\n") ? 1
+                                                              : 0);
+        if (whole) {
+            const std::string_view last = data.substr(at, end - at);
+            hand(first, code, at + code, end - (last.ends_with("\r\n") ? 2 : 1));
+        } else {
+            hand(first, code, at + code, firstEnd);
+        }
         at = whole ? end : next;
         cut = {at, cut.records + 1};
     }

@@ -6,6 +6,7 @@
 // with the codes it would read.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 // The whole records at the start of data, which starts where a record does.
@@ -14,9 +15,18 @@ struct RecordCut {
     std::int64_t records = 0;  // how many records that is
 };
 
+// An archive record's parts, as they stand in the data.
+struct ArchiveRecordView {
+    std::string_view stamp;   // "YYYY-MM-DD HH:MM:SS"
+    std::uint32_t symbology;  // at most 999
+    std::string_view code;    // the code field as written: quoted, line ends and all
+};
+
 // atEnd: data reaches the end of the file. A quoted code still open there is
 // read as it stands (an older archive's code that merely starts with a quote,
 // or the rest of a write cut off), as the import does; before the file's end
 // it waits for the next piece, so that a cut never falls inside it. A line
 // without its line end waits either way.
-RecordCut WholeRecords(std::string_view data, bool atEnd);
+// Each whole record that is an archive line is handed to `each`, in order.
+RecordCut WholeRecords(std::string_view data, bool atEnd,
+                       const std::function<void(const ArchiveRecordView&)>& each = nullptr);

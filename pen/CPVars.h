@@ -27,6 +27,7 @@ struct TEinstell {
     std::string TastaturVorlage;     // what is typed for each code
     std::int32_t TastaturPause = 0;  // milliseconds between two typed characters
     std::string ArchivOrdner;        // a shared folder the archive is forwarded to; empty: none
+    bool Zusammenfassen = false;     // the list shows each distinct code once, with its count
 };
 
 struct TCodes {

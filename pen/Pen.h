@@ -31,6 +31,7 @@ struct PenClearCheck {
     std::int32_t held = 0;     // codes the pen holds, read or not
     bool archived = false;     // every code read is in the archive
     std::string archiveError;  // the archive file and what failed; empty when written or off
+    std::string stamp;         // the archived lines' time stamp; empty when none were written
     bool Safe() const { return reason == kAllRead && archiveError.empty(); }
 };
 

@@ -68,6 +68,6 @@ PenClearCheck TDMPen::SecureCodes(bool codesRead) {
     if (!failed.empty())
         check.archiveError = path + ": " + failed;
     else
-        check.archived = true;
+        check.archived = true, check.stamp = ArchiveStamp(now);
     return check;
 }

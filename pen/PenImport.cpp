@@ -162,10 +162,12 @@ Quote QuoteStep(std::string_view part, std::string& code) {
 // the codes it reads from them.
 class Candidate {
   public:
-    Candidate(bool archive, std::uint8_t format) : archive_(archive), format_(format) {}
+    Candidate(bool archive, std::uint8_t format, bool counted = false)
+        : archive_(archive), format_(format), counted_(counted) {}
 
     bool Alive() const { return alive_; }
     bool Archive() const { return archive_; }
+    bool Counted() const { return counted_; }
     std::uint8_t Format() const { return format_; }
     std::int32_t FailLine() const { return failLine_; }
     const std::string& FailText() const { return failText_; }
@@ -185,13 +187,16 @@ class Candidate {
             std::rotate(kept_.begin(), kept_.begin() + long(next_), kept_.end());
         file.leftOut = std::int32_t(records_ - std::int64_t(kept_.size()));
         file.codes = std::move(kept_);
+        if (counted_) file.counts = std::move(counts_);
     }
 
   private:
-    bool CodesOnly() const { return !archive_ && format_ == kExpCodeOnly; }
+    // A counted row always has its count, so no line of it is empty.
+    bool CodesOnly() const { return !archive_ && !counted_ && format_ == kExpCodeOnly; }
 
     // The fields before the code; moves `at` to the code.
-    bool Prefix(std::string_view text, std::size_t& at, std::uint32_t& symbology) const {
+    bool Prefix(std::string_view text, std::size_t& at, std::uint32_t& symbology,
+                std::int64_t& count) const {
         if (archive_) {
             if (!StampAhead(text)) return false;
             const std::size_t idEnd = text.find(';', kStampShape.size());
@@ -202,6 +207,11 @@ class Candidate {
         } else if (format_ & kExpRunningNumber) {
             const auto n = Field(text, at, 9);
             if (!n || std::int64_t(*n) != records_ + 1) return false;
+        }
+        if (counted_) {
+            const auto n = Field(text, at, 9);
+            if (!n || *n == 0) return false;
+            count = *n;
         }
         if (archive_ || !(format_ & kExpCodeOnly)) {
             const auto value = Field(text, at, 3);
@@ -219,21 +229,23 @@ class Candidate {
     void Start(const Line& line, bool raw) {
         if (!line.readable) return Fail(line.number, line.text);
         if (line.text.empty()) {
-            if (CodesOnly()) return Keep(0, {});
+            if (CodesOnly()) return Keep(0, {}, 1);
             if (emptyFrom_ == 0) emptyFrom_ = line.number;
             return;
         }
         if (emptyFrom_ != 0) return Fail(emptyFrom_, {});
         std::size_t at = 0;
         std::uint32_t symbology = 0;
-        if (!Prefix(line.text, at, symbology)) return Fail(line.number, line.text);
+        std::int64_t count = 1;
+        if (!Prefix(line.text, at, symbology, count)) return Fail(line.number, line.text);
         const std::string_view rest = line.text.substr(at);
         if (!raw && !rest.empty() && rest.front() == '"') {
             code_.clear();
             symbology_ = symbology;
+            count_ = count;
             const Quote q = QuoteStep(rest.substr(1), code_);
             // A quoted field is one the writer would quote.
-            if (q == Quote::Closed && Special(code_)) return Keep(symbology, code_);
+            if (q == Quote::Closed && Special(code_)) return Keep(symbology, code_, count);
             if (q == Quote::Open && Spans(line)) {
                 quoting_ = true;
                 held_.assign(1, HeldLine(line));
@@ -241,7 +253,7 @@ class Candidate {
             }
         }
         if (rest.size() > kMaxCodeLength) return Fail(line.number, line.text);
-        Keep(symbology, rest);
+        Keep(symbology, rest, count);
     }
 
     // A quoted field goes on to the next line, its line end part of the code.
@@ -259,7 +271,7 @@ class Candidate {
             if (q == Quote::Closed) {
                 quoting_ = false;
                 held_.clear();
-                return Keep(symbology_, code_);
+                return Keep(symbology_, code_, count_);
             }
             if (q == Quote::Open && Spans(line)) return;
         }
@@ -276,7 +288,7 @@ class Candidate {
         for (std::size_t i = 1; i < held.size() && alive_; ++i) Take(held[i].View());
     }
 
-    void Keep(std::uint32_t symbology, std::string_view code) {
+    void Keep(std::uint32_t symbology, std::string_view code, std::int64_t count) {
         ++records_;
         if (archive_) {
             // An archive grows at its end: its newest codes are its last.
@@ -288,6 +300,7 @@ class Candidate {
             }
         } else if (kept_.size() < std::size_t(kMaxCodes)) {
             kept_.push_back({std::uint8_t(symbology), std::string(code)});
+            if (counted_) counts_.push_back(count);
         }
     }
 
@@ -296,20 +309,24 @@ class Candidate {
         failLine_ = number;
         failText_ = std::string(text.substr(0, kKeptBadText));
         kept_.clear();
+        counts_.clear();
         held_.clear();
     }
 
     const bool archive_;
     const std::uint8_t format_;
+    const bool counted_;
     bool alive_ = true;
     std::int32_t failLine_ = 0;
     std::string failText_;
     std::int64_t records_ = 0;
     std::vector<TCodes> kept_;
-    std::size_t next_ = 0;        // the archive's oldest kept code once full
-    std::int32_t emptyFrom_ = 0;  // the first of the empty lines since the last code
-    bool quoting_ = false;        // a quoted field runs on
+    std::vector<std::int64_t> counts_;  // the counted layout's, beside kept_
+    std::size_t next_ = 0;              // the archive's oldest kept code once full
+    std::int32_t emptyFrom_ = 0;        // the first of the empty lines since the last code
+    bool quoting_ = false;              // a quoted field runs on
     std::uint32_t symbology_ = 0;
+    std::int64_t count_ = 1;
     std::string code_;
     std::vector<HeldLine> held_;  // the lines of that field, its first included
 };
@@ -368,7 +385,8 @@ struct CodeFileReader::Impl {
             text = decoded;
         }
         line.text = text;
-        if (candidates.empty()) Begin(text);
+        // The counted layout's first line names its columns and is no code.
+        if (candidates.empty() && Begin(text)) return;
         for (Candidate& c : candidates) c.Take(line);
     }
 
@@ -376,14 +394,20 @@ struct CodeFileReader::Impl {
     // have any of the four layouts. The one the boxes write comes first, so
     // that a file they wrote reads back as written (a codes-only "1;65;Z"
     // fits the numbered layouts too); the others follow most specific first.
-    void Begin(std::string_view first) {
+    // True when the first line was the counted layout's header.
+    bool Begin(std::string_view first) {
+        if (const auto counted = CountedLayout(first)) {
+            candidates.emplace_back(false, *counted, true);
+            return true;
+        }
         if (StampAhead(first)) {
             candidates.emplace_back(true, 0);
-            return;
+            return false;
         }
         candidates.emplace_back(false, format);
         for (std::uint8_t f : {std::uint8_t(1), std::uint8_t(3), std::uint8_t(0), kExpCodeOnly})
             if (f != format) candidates.emplace_back(false, f);
+        return false;
     }
 
     CodeFileContent Finish() {
@@ -407,6 +431,7 @@ struct CodeFileReader::Impl {
             return file;
         }
         file.archive = chosen->Archive();
+        file.counted = chosen->Counted();
         file.layout = chosen->Format();
         file.typed = file.archive || !(file.layout & kExpCodeOnly);
         chosen->Result(file);

@@ -20,14 +20,17 @@ struct CodeFileContent {
     std::vector<TCodes> codes;  // at most kMaxCodes: an export's first, an archive's newest
     std::int32_t leftOut = 0;   // the codes beyond those
     bool archive = false;
-    std::uint8_t layout = 0;   // the export format whose lines the file has
-    bool typed = true;         // false: codes only, without their symbology
-    std::int32_t badLine = 0;  // the first line that fits no layout, from 1; 0 when all fit
-    std::string badText;       // that line (its start), as bytes of the code page
+    bool counted = false;              // the counted layout, known by its first line
+    std::vector<std::int64_t> counts;  // there: how often each of codes was read
+    std::uint8_t layout = 0;           // the export format whose lines the file has
+    bool typed = true;                 // false: codes only, without their symbology
+    std::int32_t badLine = 0;          // the first line that fits no layout, from 1; 0 when all fit
+    std::string badText;               // that line (its start), as bytes of the code page
 };
 
 // Takes a code file in pieces of any size and keeps only what the list can
-// hold. Every layout the lines so far fit is followed at once: a running
+// hold. A file whose first line names the counted layout's columns has that
+// layout alone. Every layout the lines so far fit is followed at once: a running
 // number (a first field counting 1, 2, 3, ...) and a symbology (a value the
 // pen sends, an ASCII letter, or 0 for a code loaded without one; in an
 // archive any byte) before the code. When every line fits the layout

@@ -36,6 +36,7 @@ void TDMPen::IniLes() {
     if (Einstell.TastaturPause < 0 || Einstell.TastaturPause > kMaxTastaturPause)
         Einstell.TastaturPause = d.TastaturPause;
     Einstell.ArchivOrdner = ini.ReadString(s, "ArchivOrdner", d.ArchivOrdner);
+    Einstell.Zusammenfassen = ini.ReadBool(s, "Zusammenfassen", d.Zusammenfassen);
 }
 
 void TDMPen::IniSchreib() {
@@ -56,5 +57,6 @@ void TDMPen::IniSchreib() {
     ini.WriteString(s, "TastaturVorlage", Einstell.TastaturVorlage);
     ini.WriteInteger(s, "TastaturPause", Einstell.TastaturPause);
     ini.WriteString(s, "ArchivOrdner", Einstell.ArchivOrdner);
+    ini.WriteBool(s, "Zusammenfassen", Einstell.Zusammenfassen);
     ini.Close();
 }

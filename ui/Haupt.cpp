@@ -128,6 +128,8 @@ void TFHaupt::Command(Ctl id, Notify what) {
             return CheckBAutoDownClick();
         case Ctl::CheckBArchiv:
             return CheckBArchivClick();
+        case Ctl::CheckBZusammen:
+            return CheckBZusammenClick();
         case Ctl::CheckBWinStart:
             return CheckBWinStartClick();
         case Ctl::CheckBTastatur:
@@ -217,6 +219,7 @@ void TFHaupt::FormCreate() {
     SetCheckedAndClick(Ctl::CheckBExpBNr, (format & kExpRunningNumber) != 0);
     SetCheckedAndClick(Ctl::CheckBExpBConly, (format & kExpCodeOnly) != 0);
     SetCheckedAndClick(Ctl::CheckBArchiv, Einstell.Archiv);
+    SetCheckedAndClick(Ctl::CheckBZusammen, Einstell.Zusammenfassen);
     const bool trayMin = Einstell.TrayMin, trayAuto = Einstell.TrayAuto;
     const bool startMin = Einstell.StartMin;
     SetCheckedAndClick(Ctl::CheckBMinTray, trayMin);

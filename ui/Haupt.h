@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -18,11 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "ArchiveIndex.h"
 #include "ArchiveSearch.h"
 #include "AutoStart.h"
 #include "HauptView.h"
 #include "Keyboard.h"
 #include "ParamSheet.h"
+#include "PenExport.h"
 #include "unitportdetect.h"
 
 class TDMPen;
@@ -44,6 +47,9 @@ inline constexpr std::uint32_t kScMinimize = 0xF020;
 inline constexpr std::uint32_t kMouseLeftDoubleClick = 0x0203;
 inline constexpr std::uint32_t kMouseRightUp = 0x0205;
 inline constexpr Rgb kOddRowColour{204, 255, 204};
+// Rows of codes read before: a light orange, apart from the green and as
+// readable under black text.
+inline constexpr Rgb kReadBeforeColour{255, 222, 173};
 // How often the watch looks for a pen in the station.
 inline constexpr std::int32_t kWatchPaceMs = 3000;
 // How often the archive's waiting lines are offered to the shared folder.
@@ -138,6 +144,10 @@ class TFHaupt {
     void BUploadClick();
     // Background of list row `item` (from 0): nothing for the window colour.
     static std::optional<Rgb> ListView1CustomDrawItem(int item);
+    // The same, with the rows of codes read before in their own colour.
+    std::optional<Rgb> RowColour(int item) const;
+    // "gleiche Codes zusammenfassen": the list drawn anew, nothing else.
+    void CheckBZusammenClick();
 
     // --- export, clipboard, look-up (HauptExport.cpp)
     void BSaveClick();
@@ -280,6 +290,14 @@ class TFHaupt {
     FileRequest ParamFiles() const;
     // HauptList.cpp: the parameter page as sheet_ holds it.
     void ShowSheet();
+    // The rows the list shows: each read, or each distinct code with its
+    // count; what export, clipboard and the list's copy work on.
+    std::vector<CountedCode> ShownRows() const;
+    // The rows carry a count: summarising, or codes loaded with their counts.
+    bool CountedRows() const;
+    // When each code in Codes was downloaded before, leaving out the download
+    // stamped `except` (packed; the one that has just archived them).
+    void LookUpArchive(std::uint32_t except);
     void Status(const std::string& text);  // the status bar's first panel
     // HauptTyping.cpp: the codes of the watch's read, typed into the window in
     // front once the read is over; what came of it is added to the balloon.
@@ -305,12 +323,18 @@ class TFHaupt {
     std::unique_ptr<platform::AutoStart> autoStart_;
     std::vector<std::string> portEntries_;  // the chooser's entries, in its order
     bool busy_ = false;
-    bool closePending_ = false;  // closing waits until the running exchange ends
-    bool sessionEnded_ = false;  // Windows is ending: the close steps ran already
-    bool penCleared_ = false;    // the running exchange's delete was confirmed
-    std::string activity_;       // what the running exchange does, for its failure
-    bool codesUntyped_ = false;  // the codes came from a file without symbologies
-    ParamSheet sheet_;           // what the parameter page shows
+    bool closePending_ = false;          // closing waits until the running exchange ends
+    bool sessionEnded_ = false;          // Windows is ending: the close steps ran already
+    bool penCleared_ = false;            // the running exchange's delete was confirmed
+    std::string activity_;               // what the running exchange does, for its failure
+    bool codesUntyped_ = false;          // the codes came from a file without symbologies
+    ParamSheet sheet_;                   // what the parameter page shows
+    std::vector<std::int64_t> weights_;  // beside Codes: the counts of a counted file; else empty
+    // The archive's codes, read on as downloads append; made on first use.
+    std::unique_ptr<ArchiveIndex> archiveIndex_;
+    // Symbology byte and code: its latest earlier download (packed), 0 none.
+    std::map<std::string, std::uint32_t> earlierRead_;
+    std::vector<bool> readBefore_;  // by list row
     // The watch.
     bool watching_ = false;
     bool automatic_ = false;  // the running exchange is the watch's: no boxes

@@ -220,6 +220,9 @@ void TFHaupt::ReadAwakePen(const DownloadChoice& choice) {
             CodeCount = listed;
         } else {
             codesUntyped_ = false;
+            weights_.clear();
+            // Before the list shows them: when each was read before this download.
+            LookUpArchive(PackStamp(check.stamp));
             newList();
         }
         if (Ended()) {

@@ -62,6 +62,10 @@ void TFHaupt::BSaveClick() {
     if (CodeCount == 0) return Box(BoxKind::Plain, "Keine Barcodes zum Speichern vorhanden!");
     const std::optional<std::string> path = view_.SaveDialog(CodeFiles());
     if (!path) return;
+    if (CountedRows()) {
+        WriteCountedFile(*path, ShownRows(), Einstell.ExpFormat);
+        return Box(BoxKind::Plain, "Barcodes gespeichert.");
+    }
     if (TDMPen::SaveCodes(*path))
         Box(BoxKind::Plain, "Barcodes gespeichert.");
     else
@@ -89,6 +93,8 @@ void TFHaupt::BClipClick() {
 }
 
 bool TFHaupt::CodeClip() {
+    if (CountedRows())
+        return view_.PutClipboardText(ByteText(CountedText(ShownRows(), Einstell.ExpFormat)));
     return view_.PutClipboardText(ByteText(ExportText(Einstell.ExpFormat)));
 }
 
@@ -116,6 +122,8 @@ void TFHaupt::LoadCodes(const std::string& path) {
     CodesNotRead = 0;
     for (const TCodes& code : file.codes) Codes[++CodeCount] = code;
     codesUntyped_ = !file.typed;
+    weights_ = file.counts;
+    LookUpArchive(0);
     view_.ClearRows();
     ShowCodes();
     view_.SetActivePage(Page::Barcodes);
@@ -165,11 +173,18 @@ void TFHaupt::ListView1DblClick() {
 
 void TFHaupt::ListView1CopySelection() {
     std::string text;
+    const std::vector<CountedCode> rows = ShownRows();
+    const bool counted = CountedRows();
     for (int row : view_.SelectedRows()) {
-        // Row i shows entry i + 1 of the codes, whatever was edited in it.
-        if (row < 0 || row >= CodeCount) continue;
-        text += ExportLine(row + 1, Codes[row + 1], Einstell.ExpFormat) + "\r\n";
+        // Row i shows rows[i], whatever was edited in it.
+        if (row < 0 || std::size_t(row) >= rows.size()) continue;
+        const CountedCode& shown = rows[std::size_t(row)];
+        text += (counted ? CountedLine(row + 1, shown, Einstell.ExpFormat)
+                         : ExportLine(row + 1, shown.code, Einstell.ExpFormat)) +
+                "\r\n";
     }
+    // Counted lines go with the line that names their columns.
+    if (!text.empty() && counted) text = CountedHeader(Einstell.ExpFormat) + "\r\n" + text;
     if (!text.empty()) view_.PutClipboardText(ByteText(text));
 }
 

@@ -13,19 +13,65 @@ namespace {
 constexpr int kParamLines = 30;
 }  // namespace
 
+namespace {
+std::string CodeKey(const TCodes& code) {
+    return char(code.Symbology) + code.Code;
+}
+}  // namespace
+
+std::vector<CountedCode> TFHaupt::ShownRows() const {
+    std::vector<TCodes> codes;
+    for (std::int32_t i = 1; i <= CodeCount; ++i) codes.push_back(Codes[i]);
+    if (Einstell.Zusammenfassen) return SummariseCodes(codes, weights_);
+    std::vector<CountedCode> rows;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        rows.push_back({codes[i], i < weights_.size() ? weights_[i] : 1});
+    return rows;
+}
+
+bool TFHaupt::CountedRows() const {
+    return Einstell.Zusammenfassen || !weights_.empty();
+}
+
 void TFHaupt::ShowCodes() {
     // An empty download leaves the list as it was.
     if (CodeCount == 0) return;
     view_.ClearRows();
     std::vector<std::vector<std::string>> rows;
-    for (std::int32_t i = 1; i <= CodeCount; ++i) {
-        const TCodes& code = Codes[i];
+    readBefore_.clear();
+    const bool counted = CountedRows();
+    for (const CountedCode& row : ShownRows()) {
+        const TCodes& code = row.code;
+        const auto seen = earlierRead_.find(CodeKey(code));
+        const std::uint32_t before = seen == earlierRead_.end() ? 0 : seen->second;
+        readBefore_.push_back(before != 0);
         // Codes loaded from a file without symbologies have no type to name.
         // A control byte shows as its picture, as it is typed.
         rows.push_back({ControlPictures(ByteText(code.Code)), "0x" + HexByte(code.Symbology),
-                        codesUntyped_ ? "" : SymbologyName(code.Symbology), "OK", ""});
+                        codesUntyped_ ? "" : SymbologyName(code.Symbology), "OK", "",
+                        counted ? std::to_string(row.count) : "", ShownTime(before)});
     }
     view_.AddRows(rows);
+    const auto earlier = std::count(readBefore_.begin(), readBefore_.end(), true);
+    view_.SetStatusText(2, std::to_string(rows.size()) + " Codes, " + std::to_string(earlier) +
+                               " davon schon früher gelesen");
+}
+
+void TFHaupt::LookUpArchive(std::uint32_t except) {
+    earlierRead_.clear();
+    const std::string folder = pen_.ArchiveFolder();
+    if (!archiveIndex_ || archiveIndex_->Folder() != folder)
+        archiveIndex_ = std::make_unique<ArchiveIndex>(folder);
+    // A file that cannot be read now keeps what was read of it before.
+    archiveIndex_->Refresh();
+    for (std::int32_t i = 1; i <= CodeCount; ++i)
+        earlierRead_[CodeKey(Codes[i])] = archiveIndex_->LastRead(Codes[i], except);
+}
+
+void TFHaupt::CheckBZusammenClick() {
+    Einstell.Zusammenfassen = view_.Checked(Ctl::CheckBZusammen);
+    // A list emptied by "Scanner löschen" stays empty.
+    if (view_.RowCount() > 0) ShowCodes();
 }
 
 void TFHaupt::ShowParam(std::uint8_t mode) {
@@ -68,6 +114,12 @@ void TFHaupt::BUploadClick() {
     if (busy_) return;
     // The pen has no command that writes parameters.
     Box(BoxKind::Plain, "In Arbeit...");
+}
+
+std::optional<Rgb> TFHaupt::RowColour(int item) const {
+    if (item >= 0 && std::size_t(item) < readBefore_.size() && readBefore_[std::size_t(item)])
+        return kReadBeforeColour;
+    return ListView1CustomDrawItem(item);
 }
 
 std::optional<Rgb> TFHaupt::ListView1CustomDrawItem(int item) {

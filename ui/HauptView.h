@@ -66,6 +66,7 @@ namespace ui {
     /* "Barcodes" */                 \
     X(ListView1, 400)                \
     X(BEintippen, 401)               \
+    X(CheckBZusammen, 402)           \
     /* "Verlauf" */                  \
     X(EVerlaufSuche, 900)            \
     X(LVerlaufVon, 901)              \

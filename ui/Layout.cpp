@@ -87,6 +87,11 @@ std::vector<LayoutItem> MakeLayout() {
 
         // "Barcodes"
         {List, C::ListView1, C::TSBarcodes, "", {0, 0, 581, 413}},
+        {Check,
+         C::CheckBZusammen,
+         C::TSBarcodes,
+         "&gleiche Codes zusammenfassen",
+         {8, 422, 249, 17}},
         {Button,
          C::BEintippen,
          C::TSBarcodes,
@@ -211,8 +216,12 @@ std::vector<LayoutItem> MakeLayout() {
     };
 }
 
+// Narrow enough that all seven fit beside the list's scroll bar: the new
+// columns are what the user looks for after a download.
 const ListColumn kColumns[] = {
-    {"Code", 150}, {"Typ", 60}, {"Typ (alpha)", 250}, {"Link 1", 50}, {"Link 2", 50}};
+    {"Code", 120},  {"Typ", 45},    {"Typ (alpha)", 150},     {"Link 1", 45},
+    {"Link 2", 45}, {"Anzahl", 50}, {"zuletzt gelesen", 105},
+};
 
 const ListColumn kHistoryColumns[] = {{"Zeit", 125}, {"Pen", 110}, {"Typ", 130}, {"Code", 190}};
 

@@ -31,7 +31,7 @@ LRESULT HauptWin32::ListNotify(const NMHDR& hdr) {
             auto& cd = *reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(&hdr));
             if (cd.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
             if (cd.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-                const auto colour = TFHaupt::ListView1CustomDrawItem(int(cd.nmcd.dwItemSpec));
+                const auto colour = form.RowColour(int(cd.nmcd.dwItemSpec));
                 cd.clrTextBk =
                     colour ? RGB(colour->R, colour->G, colour->B) : GetSysColor(COLOR_WINDOW);
                 return CDRF_DODEFAULT;

@@ -31,6 +31,19 @@ target_link_options(fuzz_code_file PRIVATE ${fuzz_flags})
 target_link_libraries(fuzz_code_file PRIVATE stylorix_warnings)
 set_target_properties(fuzz_code_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fuzz)
 
+# Code files in the counted layout, after the line that names its columns.
+add_executable(fuzz_counted_file ${CMAKE_CURRENT_LIST_DIR}/FuzzCountedFile.cpp
+               ${root}/pen/PenImport.cpp ${root}/pen/PenExport.cpp ${root}/pen/CPVars.cpp
+               ${root}/pen/FileReplacePosix.cpp ${root}/serial/DevicePath.cpp
+               ${root}/platform/Utf.cpp)
+target_include_directories(fuzz_counted_file PRIVATE ${root}/pen ${root}/platform ${root}/serial
+                                                     ${root}/version)
+target_compile_options(fuzz_counted_file PRIVATE ${fuzz_flags})
+target_link_options(fuzz_counted_file PRIVATE ${fuzz_flags})
+target_link_libraries(fuzz_counted_file PRIVATE stylorix_warnings)
+set_target_properties(fuzz_counted_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                   ${CMAKE_BINARY_DIR}/tests/fuzz)
+
 # The shared folder's offsets file.
 add_executable(fuzz_forward_offsets ${CMAKE_CURRENT_LIST_DIR}/FuzzForwardOffsets.cpp
                ${root}/pen/ArchiveForward.cpp ${root}/pen/ArchiveRecord.cpp

@@ -47,6 +47,7 @@ TEST_F(Settings, FreshStoreGivesDefaultsAndLeavesOnlyTheMainKey) {
     EXPECT_EQ(Einstell.TastaturVorlage, "%s{ENTER}");
     EXPECT_EQ(Einstell.TastaturPause, 0);
     EXPECT_EQ(Einstell.ArchivOrdner, "");
+    EXPECT_FALSE(Einstell.Zusammenfassen);
     EXPECT_TRUE(store->OpenKey(kSettingsKey, false));
     EXPECT_FALSE(store->OpenKey(kSection, false));
 }
@@ -81,13 +82,14 @@ TEST_F(Settings, WritesEveryValueInOrderWithItsKind) {
     Einstell.TastaturVorlage = "%s{TAB}";
     Einstell.TastaturPause = 200;
     Einstell.ArchivOrdner = "\\\\server\\scans";
+    Einstell.Zusammenfassen = true;
     pen->IniSchreib();
 
     auto names = store->ValueNames(kSection);
     EXPECT_EQ(names, (std::vector<std::string>{"Comport", "Timeout", "Download", "URL", "DownClip",
                                                "DownDel", "ExpFormat", "TrayMin", "TrayAuto",
                                                "StartMin", "Archiv", "Tastatur", "TastaturVorlage",
-                                               "TastaturPause", "ArchivOrdner"}));
+                                               "TastaturPause", "ArchivOrdner", "Zusammenfassen"}));
     EXPECT_EQ(store->ReadValue(kSection, "Comport"), StoreValue::String("COM7"));
     EXPECT_EQ(store->ReadValue(kSection, "Timeout"), StoreValue::Integer(3));
     EXPECT_EQ(store->ReadValue(kSection, "ExpFormat"), StoreValue::Integer(3));
@@ -97,6 +99,7 @@ TEST_F(Settings, WritesEveryValueInOrderWithItsKind) {
     EXPECT_EQ(store->ReadValue(kSection, "Tastatur"), StoreValue::String("1"));
     EXPECT_EQ(store->ReadValue(kSection, "TastaturPause"), StoreValue::Integer(200));
     EXPECT_EQ(store->ReadValue(kSection, "ArchivOrdner"), StoreValue::String("\\\\server\\scans"));
+    EXPECT_EQ(store->ReadValue(kSection, "Zusammenfassen"), StoreValue::String("1"));
 
     Einstell = {};
     pen->IniLes();
@@ -111,6 +114,7 @@ TEST_F(Settings, WritesEveryValueInOrderWithItsKind) {
     EXPECT_EQ(Einstell.TastaturVorlage, "%s{TAB}");
     EXPECT_EQ(Einstell.TastaturPause, 200);
     EXPECT_EQ(Einstell.ArchivOrdner, "\\\\server\\scans");
+    EXPECT_TRUE(Einstell.Zusammenfassen);
 }
 
 TEST_F(Settings, IntegerStoredAsTextIsReadAndStaysText) {

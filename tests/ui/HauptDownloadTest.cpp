@@ -242,9 +242,9 @@ TEST_F(Exchange, DownloadShowsThePenAndItsCodes) {
     station.loudness = 7;
     form->BDownloadClick();
     ASSERT_EQ(view.rows.size(), 3u);
-    EXPECT_EQ(view.rows[0],
-              (Texts{"4006381333931", "0x41", "UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13", "OK", ""}));
-    EXPECT_EQ(view.rows[1], (Texts{"", "0x61", "unknown", "OK", ""}));
+    EXPECT_EQ(view.rows[0], (Texts{"4006381333931", "0x41", "UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13",
+                                   "OK", "", "", ""}));
+    EXPECT_EQ(view.rows[1], (Texts{"", "0x61", "unknown", "OK", "", "", ""}));
     EXPECT_EQ(view.texts[Ctl::LPProto], "0x31");
     EXPECT_EQ(view.texts[Ctl::LPFirmware], "FW 2.10 ");
     EXPECT_EQ(view.texts[Ctl::LPDevID], "PEN0042");

@@ -24,6 +24,8 @@ class Export : public HauptFixture {
         Codes[2] = {0x42, "ABC"};
         CodeCount = 2;
         std::filesystem::create_directories(folder_);
+        // "Laden" looks codes up in an archive of the test's own, empty.
+        pen->SetArchiveFolder(Temp("archive").string());
     }
     ~Export() override { std::filesystem::remove_all(folder_); }
 
@@ -120,7 +122,7 @@ TEST_F(Export, LoadRoundTripsEveryFormat) {
         ASSERT_EQ(view.rows.size(), 4u);
         const bool typed = !(format & kExpCodeOnly);
         EXPECT_EQ(view.rows[2],
-                  (Texts{"x;y", typed ? "0x43" : "0x00", typed ? names[2] : "", "OK", ""}));
+                  (Texts{"x;y", typed ? "0x43" : "0x00", typed ? names[2] : "", "OK", "", "", ""}));
         EXPECT_EQ(view.rows[3][0], "äÿ");
         EXPECT_EQ(SaveToFile("second"), first);
         view.boxes.clear();
@@ -235,7 +237,10 @@ TEST_F(Export, LoadReadsTheFilesOwnLayout) {
         EXPECT_TRUE(view.boxes.empty());
         EXPECT_EQ(CodeCount, c.count);
         ASSERT_FALSE(view.rows.empty());
-        EXPECT_EQ(view.rows[0], c.first);
+        // No count and no earlier read after the five columns.
+        Texts first = c.first;
+        first.insert(first.end(), {"", ""});
+        EXPECT_EQ(view.rows[0], first);
     }
 }
 

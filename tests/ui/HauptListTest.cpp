@@ -37,7 +37,7 @@ TEST_F(List, RowsNameTheSymbology) {
         SetCodes({{c.symbology, "123"}});
         form->ShowCodes();
         ASSERT_EQ(view.rows.size(), 1u);
-        EXPECT_EQ(view.rows[0], (Texts{"123", c.typ, c.name, "OK", ""}));
+        EXPECT_EQ(view.rows[0], (Texts{"123", c.typ, c.name, "OK", "", "", ""}));
     }
 }
 
@@ -45,7 +45,7 @@ TEST_F(List, CodesAsCharactersOneARowAndAnEmptyDownloadKeepsTheList) {
     SetCodes({{'B', ""}, {'B', "Gr\xFC\xDF"}, {'C', "X;Y"}});
     form->ShowCodes();
     ASSERT_EQ(view.rows.size(), 3u);
-    EXPECT_EQ(view.rows[0], (Texts{"", "0x42", "Code 39, Code 32", "OK", ""}));
+    EXPECT_EQ(view.rows[0], (Texts{"", "0x42", "Code 39, Code 32", "OK", "", "", ""}));
     EXPECT_EQ(view.rows[1][0], "Grüß");
     EXPECT_EQ(view.rows[2][0], "X;Y");
 

@@ -121,6 +121,7 @@ TEST(Layout, CaptionsAsShown) {
         {Ctl::LLoud, "Lautstärke"},
         {Ctl::LX100ms, "x 100ms"},
         {Ctl::BEintippen, "Eintippen"},
+        {Ctl::CheckBZusammen, "gleiche Codes zusammenfassen"},
         {Ctl::GTastatur, "Tastatureingabe"},
         {Ctl::CheckBTastatur, "Barcodes nach dem Auslesen in das aktive Programm eintippen"},
         {Ctl::GArchivOrdner, "Archiv-Ordner"},
@@ -135,7 +136,9 @@ TEST(Layout, CaptionsAsShown) {
     EXPECT_EQ(Item(Ctl::ESearch1).tip, "Enter URL here, use %s as placeholder for barcode!");
     EXPECT_EQ(Item(Ctl::ComboBox2).items,
               (std::vector<std::string>{"AUS", "250", "500", "750", "1000"}));
-    EXPECT_EQ(ListColumns().size(), 5u);
+    EXPECT_EQ(ListColumns().size(), 7u);
+    EXPECT_EQ(ListColumns()[5].caption, "Anzahl");
+    EXPECT_EQ(ListColumns()[6].caption, "zuletzt gelesen");
     EXPECT_EQ(ListColumns()[0].caption, "Code");
     EXPECT_EQ(ListColumns()[2].caption, "Typ (alpha)");
     std::vector<std::string> history;

@@ -125,10 +125,10 @@ Commands ListCommands() {
                   Print(std::to_string(i));
           }}},
         {"rowcolour",
-         {2, "ID ROW: the background on the screen of a row's last (empty) cell, R G B",
+         {2, "ID ROW: the background on the screen of a row's cell \"Link 2\" (empty), R G B",
           [](const Args& a) {
               HWND list = Control(Number(a[0]));
-              const POINT at = Centre(CellOnScreen(list, Number(a[1]), Columns(list) - 1));
+              const POINT at = Centre(CellOnScreen(list, Number(a[1]), 4));
               Sync();
               HDC screen = GetDC(nullptr);
               const COLORREF c = GetPixel(screen, at.x, at.y);

@@ -296,5 +296,63 @@ PAGE
   ui_close
 }
 
+# "gleiche Codes zusammenfassen" in the real window: each distinct code once
+# with its count; the clipboard and the file carry the counts under a line
+# naming the columns, and "Laden" takes them back. The box is stored.
+case_count() {
+  ui_sim --code A:123 --code B:456 --code A:123 --code B:123 --code A:123 --pace full
+  settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 DownDel REG_SZ 1
+  ui_open
+  drv click BDownload
+  expect_box $'Stylorix Control\nDownload erfolgt, 5 Codes im Pen.\nOK'
+  drv tab PageControl1 1 >/dev/null
+  [ -z "$(drv rows ListView1 | cut -d'|' -f6 | tr -d '\n')" ] || ui_fail "counts: $(drv rows ListView1)"
+  drv click CheckBZusammen
+  local counted=$'123|0x41|3\n456|0x42|1\n123|0x42|1'
+  [ "$(drv rows ListView1 | cut -d'|' -f1,2,6)" = "$counted" ] || ui_fail "rows: $(drv rows ListView1)"
+  drv click BClip
+  expect_box $'Stylorix Control\nDie Barcodes wurden in die Zwischenablage kopiert.\nOK'
+  expect $'"Anzahl";"Typ";"Code"\\r\n3;65;123\\r\n1;66;456\\r\n1;66;123\\r' clipboard
+  drv post $WM_COMMAND BSave 0
+  drv savefile "$(win "$work")\\counted.csv"
+  expect_box $'Stylorix Control\nBarcodes gespeichert.\nOK'
+  holds_bytes "$work/counted.csv" '"Anzahl";"Typ";"Code"\r\n3;65;123\r\n1;66;456\r\n1;66;123\r\n'
+
+  drv post $WM_COMMAND BLoad 0
+  drv openfile "$(win "$work")\\counted.csv"
+  ui_sync
+  [ "$(drv rows ListView1 | cut -d'|' -f1,2,6)" = "$counted" ] || ui_fail "loaded: $(drv rows ListView1)"
+  ui_close
+  [ "$(stored Zusammenfassen)" = 1 ] || ui_fail "Zusammenfassen stored as $(stored Zusammenfassen)"
+}
+
+# "zuletzt gelesen": the second download shows when the first read a code,
+# in the row's own colour beside the green of the odd rows, and the status
+# bar counts them.
+case_read_before() {
+  ui_sim --code A:123 --code B:456 --pace full
+  settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 DownDel REG_SZ 1
+  ui_open
+  drv click BDownload
+  expect_box $'Stylorix Control\nDownload erfolgt, 2 Codes im Pen.\nOK'
+  [ -z "$(drv rows ListView1 | cut -d'|' -f7 | tr -d '\n')" ] || ui_fail "rows: $(drv rows ListView1)"
+  expect "2 Codes, 0 davon schon früher gelesen" status 2
+
+  ui_sim_stop
+  ui_sim --code C:789 --code A:123 --pace full
+  drv click BDownload
+  expect_box $'Stylorix Control\nDownload erfolgt, 2 Codes im Pen.\nOK'
+  local stamp
+  stamp=$(head -c 19 "$archive/$(ls "$archive")")
+  local shown="${stamp:8:2}.${stamp:5:2}.${stamp:0:4} ${stamp:11:5}"
+  [ "$(drv rows ListView1 | cut -d'|' -f1,7)" = $'789|\n123|'"$shown" ] ||
+    ui_fail "rows: $(drv rows ListView1), first read $stamp"
+  expect "2 Codes, 1 davon schon früher gelesen" status 2
+  drv tab PageControl1 1 >/dev/null
+  expect "255 255 255" rowcolour ListView1 0
+  expect "255 222 173" rowcolour ListView1 1
+  ui_close
+}
+
 "case_${ui_case//-/_}"
 echo "PASS [$ui_case]"
