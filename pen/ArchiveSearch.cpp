@@ -302,9 +302,11 @@ ArchiveSearchResult SearchArchive(const ArchiveQuery& query, const ArchiveSearch
         months.push_back({platform::PathUtf8(it->path()), sized ? 0 : std::uint64_t(size)});
         total += months.back().size;
     }
-    if (ec && sink.unreadable) {
-        sink.unreadable(query.folder, ec.message());
+    // A folder that is not there holds no reads yet (a new user's archive);
+    // one out of reach is named.
+    if (ec && ec != std::errc::no_such_file_or_directory) {
         ++result.unreadable;
+        if (sink.unreadable) sink.unreadable(query.folder, ec.message());
     }
     std::sort(months.begin(), months.end(),
               [](const Month& a, const Month& b) { return a.path > b.path; });

@@ -154,6 +154,20 @@ TEST_F(Search, UnreadableFileNamedAndPassed) {
     EXPECT_EQ(lines, (std::vector<std::string>{L("2027-01-01 00:00:00", "abc-jan"),
                                                L("2026-12-31 23:59:59", "abc-last"),
                                                L("2026-12-01 00:00:00", "abc-first")}));
+
+    // A folder not made yet holds nothing, and is no error; a file where the
+    // folder should be cannot be read.
+    lines.clear();
+    unreadable.clear();
+    EXPECT_EQ(Run({(root / "new").string(), "", {2026, 1, 1}, {2027, 12, 31}}, lines, &unreadable)
+                  .unreadable,
+              0);
+    EXPECT_EQ(
+        Run({(root / "2026-12.csv").string(), "", {2026, 1, 1}, {2027, 12, 31}}, lines, &unreadable)
+            .unreadable,
+        1);
+    EXPECT_EQ(unreadable, std::vector<std::string>{"2026-12.csv"});
+    EXPECT_TRUE(lines.empty());
 }
 
 // Only the newest are kept, all are counted; lines alike in time keep the
