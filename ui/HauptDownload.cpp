@@ -160,6 +160,7 @@ void TFHaupt::Download() {
     const DownloadChoice choice{Einstell.Download, Einstell.DownClip, Einstell.DownDel};
     activity_ = "Auslesen";
     view_.ClearRows();
+    view_.SetStatusText(2, "");  // the emptied list's count of codes read before
     ShowParam(0);
     if (!OpenStation()) return;
     Status("Warte auf Scanner");
@@ -323,6 +324,7 @@ bool TFHaupt::AskBattery() {
 void TFHaupt::Clear() {
     activity_ = "Löschen";
     view_.ClearRows();
+    view_.SetStatusText(2, "");
     if (!OpenStation()) return;
     Status("Warte auf Scanner");
     ShowWait(1);

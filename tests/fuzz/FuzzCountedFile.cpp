@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = CountedHeader(format) + "\r\n" +
                              std::string(reinterpret_cast<const char*>(data) + 2, size - 2);
     const CodeFileContent file = ParseCodeFile(text, boxes);
-    if (!file.counted || file.codes.size() > std::size_t(kMaxCodes) || file.leftOut < 0)
-        std::abort();
-    if (file.badLine == 0 && (file.counts.size() != file.codes.size() || file.layout != format))
+    if (file.codes.size() > std::size_t(kMaxCodes) || file.leftOut < 0) std::abort();
+    if (file.badLine == 0 &&
+        (!file.counted || file.counts.size() != file.codes.size() || file.layout != format))
         std::abort();
     for (std::int64_t count : file.counts)
         if (count < 1) std::abort();

@@ -204,6 +204,11 @@ TEST_F(ReadBefore, LatestEarlierDownloadOfTheSameCode) {
     form->Command(Ctl::BLoad, Notify::Click);
     EXPECT_EQ(Column(6), (Texts{"10.12.2026 19:45", ""}));
     EXPECT_EQ(view.status[2], "2 Codes, 1 davon schon früher gelesen");
+
+    // "Scanner löschen" empties the list, and its count goes with it.
+    form->BClearClick();
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_EQ(view.status[2], "");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ case_download() {
   expect "Download komplett" status 0
   expect "" status 1
   expect "0" visible PInsert
-  expect $'4006381333931|0x41|UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13|OK|\n96385074|0x45|Code 93|OK|\nSTYLORIX-42|0x43|Codabar|OK|' rows ListView1
+  expect $'4006381333931|0x41|UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13|OK|||\n96385074|0x45|Code 93|OK|||\nSTYLORIX-42|0x43|Codabar|OK|||' rows ListView1
   expect "255 255 255" rowcolour ListView1 0
   expect "204 255 204" rowcolour ListView1 1
   expect "255 255 255" rowcolour ListView1 2

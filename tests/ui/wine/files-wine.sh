@@ -192,12 +192,12 @@ case_load() {
   expect "$(win "$(dirname "$PROGRAM")")"$'\nTextdatei (*.csv)' filedialog
   drv openfile "$(win "$work")\\export.csv"
   drv no-box
-  expect $'123|0x41|UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13|OK|\nx;y|0x42|Code 39, Code 32|OK|' rows ListView1
+  expect $'123|0x41|UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13|OK|||\nx;y|0x42|Code 39, Code 32|OK|||' rows ListView1
   expect $'Einstellungen\n*Barcodes\nVerlauf\nParameter\nWeitergabe\nÜber...' tabs PageControl1
   drv post $WM_COMMAND BLoad 0
   drv openfile "$(win "$work")\\notepad.csv"
   drv no-box
-  expect $'Grüß|0x41|UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13|OK|\nA"B|0x42|Code 39, Code 32|OK|' rows ListView1
+  expect $'Grüß|0x41|UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13|OK|||\nA"B|0x42|Code 39, Code 32|OK|||' rows ListView1
 
   # name, box, first and last row's code
   local name box first last rows

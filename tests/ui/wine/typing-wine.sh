@@ -103,7 +103,9 @@ case_switch() {
 case_controls() {
   ui_sim --code-hex A:410D4209430A44 --pace full
   downloaded
-  expect "A␍B␉C␊D|0x41|UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13|OK|" rows ListView1
+  # Up to "Anzahl": an earlier case of the prefix may have read the code.
+  [ "$(drv rows ListView1 | cut -d'|' -f1-6)" = "A␍B␉C␊D|0x41|UPC-A, UPC-E, UPC-E1, EAN-8, EAN-13|OK||" ] ||
+    ui_fail "rows: $(drv rows ListView1)"
   target
   to_window
   drv click BEintippen

@@ -98,7 +98,7 @@ case_read() {
   ui_sync
   expect "shown" state
   expect "none" traylamp
-  expect $'NEW-1|0x42|Code 39, Code 32|OK|\nNEW-2|0x43|Codabar|OK|' rows ListView1
+  expect $'NEW-1|0x42|Code 39, Code 32|OK|||\nNEW-2|0x43|Codabar|OK|||' rows ListView1
   local wakeups
   wakeups=$(ui_sim_state wakeups)
   sleep 5 # two and a half looks' pace
