@@ -73,10 +73,11 @@ struct ListColumn {
 
 // The client area at 96 DPI.
 inline constexpr Size kClientSize{745, 507};
-// Status bar panels' widths; the last one takes the rest.
-// The first is wide enough for the search's "25.000 Treffer, die neuesten
-// 10.000 angezeigt" and a file named.
-inline constexpr int kStatusPanels[] = {420, 150, 50};
+// Status bar panels' widths, together the window's: what is going on (wide
+// enough for the search's "25.000 Treffer, die neuesten 10.000 angezeigt"),
+// the bytes received, and the list's "200 Codes, 200 davon schon früher
+// gelesen".
+inline constexpr int kStatusPanels[] = {340, 90, 315};
 
 const std::vector<LayoutItem>& Layout();
 const LayoutItem& Item(Ctl id);

@@ -20,7 +20,7 @@ case_window() {
   expect "745x507" client
   expect "caption sysmenu minimize" frame
   expect $'Einstellungen\n*Barcodes\nVerlauf\nParameter\nWeitergabe\nÜber...' tabs PageControl1
-  expect "420 570 620" parts
+  expect "340 430 745" parts
   expect "0" visible PInsert
   expect "" status 0
   local id want
