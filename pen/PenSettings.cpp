@@ -36,6 +36,10 @@ void TDMPen::IniLes() {
     if (Einstell.TastaturPause < 0 || Einstell.TastaturPause > kMaxTastaturPause)
         Einstell.TastaturPause = d.TastaturPause;
     Einstell.ArchivOrdner = ini.ReadString(s, "ArchivOrdner", d.ArchivOrdner);
+    Einstell.TastaturCodePause = ini.ReadInteger(s, "TastaturCodePause", d.TastaturCodePause);
+    if (Einstell.TastaturCodePause < 0 || Einstell.TastaturCodePause > kMaxTastaturCodePause)
+        Einstell.TastaturCodePause = d.TastaturCodePause;
+    Einstell.TastaturTasten = ini.ReadBool(s, "TastaturTasten", d.TastaturTasten);
 }
 
 void TDMPen::IniSchreib() {
@@ -56,5 +60,7 @@ void TDMPen::IniSchreib() {
     ini.WriteString(s, "TastaturVorlage", Einstell.TastaturVorlage);
     ini.WriteInteger(s, "TastaturPause", Einstell.TastaturPause);
     ini.WriteString(s, "ArchivOrdner", Einstell.ArchivOrdner);
+    ini.WriteInteger(s, "TastaturCodePause", Einstell.TastaturCodePause);
+    ini.WriteBool(s, "TastaturTasten", Einstell.TastaturTasten);
     ini.Close();
 }

@@ -51,7 +51,8 @@ TEST(RegistryStore, SettingsLandAsStringsAndDwordsWhereTheyBelong) {
         {"TrayAuto", "REG_SZ"},        {"StartMin", "REG_SZ"},
         {"Archiv", "REG_SZ"},          {"Tastatur", "REG_SZ"},
         {"TastaturVorlage", "REG_SZ"}, {"TastaturPause", "REG_DWORD"},
-        {"ArchivOrdner", "REG_SZ"}};
+        {"ArchivOrdner", "REG_SZ"},    {"TastaturCodePause", "REG_DWORD"},
+        {"TastaturTasten", "REG_SZ"}};
     EXPECT_EQ(kinds, expected);
 
     Einstell = {};
