@@ -124,7 +124,8 @@ bool Listed(HWND w) {
 
 // The other program's window that came to the foreground last; the hook
 // runs on the thread that set it, through its messages, and SKIPOWNPROCESS
-// keeps this program's own windows out.
+// keeps this program's own windows out. (Wine delivers no such event: there
+// the Z order below decides.)
 std::atomic<std::uintptr_t> lastForeground{0};
 
 void CALLBACK OnForeground(HWINEVENTHOOK, DWORD, HWND hwnd, LONG, LONG, DWORD, DWORD) {
