@@ -160,10 +160,15 @@ class Win32Keyboard final : public Keyboard {
             !Cloaked(tracked))
             return WindowRef(tracked);
         // Nothing came to the foreground since the start: the windows in Z
-        // order, the most recently active on top.
-        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
-            if (Listed(w)) return WindowRef(w);
-        return 0;
+        // order, the most recently active on top, except that a window kept
+        // always on top is rarely where the user types.
+        HWND onTop = nullptr;
+        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            if (!Listed(w)) continue;
+            if (!(GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) return WindowRef(w);
+            if (!onTop) onTop = w;
+        }
+        return WindowRef(onTop);
     }
 
     bool ModifierHeld() override {

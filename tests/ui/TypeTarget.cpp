@@ -23,7 +23,8 @@
 // down with it (1 or 0), when it arrived and the message's own time (when
 // it was sent, in the system's milliseconds).
 // Environment: TYPETARGET_HOLD_CTRL_MS holds Ctrl down from the start for
-// that long, as a user would.
+// that long, as a user would; TYPETARGET_TOPMOST shows the window always on
+// top and leaves the foreground where it was, as a notes window kept on top.
 
 #include <windows.h>
 
@@ -160,6 +161,8 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
+bool topmost = false;
+
 void SendKey(WORD vk, bool up) {
     INPUT in{};
     in.type = INPUT_KEYBOARD;
@@ -169,8 +172,9 @@ void SendKey(WORD vk, bool up) {
 }
 
 HWND Frame(const wchar_t* caption, int x, bool show) {
-    HWND frame = CreateWindowExW(0, L"StylorixTypeTarget", caption, WS_OVERLAPPEDWINDOW, x, 40, 420,
-                                 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND frame = CreateWindowExW(topmost ? WS_EX_TOPMOST : 0, L"StylorixTypeTarget", caption,
+                                 WS_OVERLAPPEDWINDOW, x, 40, 420, 300, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
     const bool bare = kind == L"bare";
     const DWORD style =
         kind == L"line" ? WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL
@@ -184,7 +188,9 @@ HWND Frame(const wchar_t* caption, int x, bool show) {
         editProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
     }
-    if (show) {
+    if (show && topmost) {
+        ShowWindow(frame, SW_SHOWNOACTIVATE);
+    } else if (show) {
         ShowWindow(frame, SW_SHOW);
         SetForegroundWindow(frame);
         SetFocus(edit);
@@ -211,7 +217,8 @@ int wmain(int argc, wchar_t** argv) {
     wc.lpfnWndProc = BareProc;
     wc.lpszClassName = L"StylorixTypeBare";
     RegisterClassW(&wc);
-    HWND frame = Frame(L"Tipp-Ziel", 20, true);
+    topmost = _wgetenv(L"TYPETARGET_TOPMOST") != nullptr;
+    HWND frame = Frame(topmost ? L"Tipp-Ziel oben" : L"Tipp-Ziel", topmost ? 300 : 20, true);
     if (const wchar_t* hold = _wgetenv(L"TYPETARGET_HOLD_CTRL_MS")) {
         const long ms = std::wcstol(hold, nullptr, 10);
         // Repeated as a held key repeats: Wine sets its key state anew from

@@ -166,4 +166,23 @@ case_layout() {
   ui_close
 }
 
+# A window kept always on top by another program: "Eintippen" still types
+# where the user was last. (Under Wine the hook hears nothing, and the window
+# order, passing over windows kept on top, decides.)
+case_topmost() {
+  ui_sim --code A:4006381333931 --pace full
+  downloaded
+  target
+  TYPETARGET_TOPMOST=1 wine "$TARGET" "$(winepath -w "$work/top")" >/dev/null 2>&1 &
+  local top=$!
+  ui_until "the window on top" test -f "$work/top.time"
+  sleep 0.5
+  to_window
+  drv click BEintippen
+  expect_typed "4006381333931{ENTER}"
+  [ "$(cut -d' ' -f1 "$work/top.time")" = 0 ] || ui_fail "typed into the window on top"
+  kill "$top" 2>/dev/null || true
+  ui_close
+}
+
 "case_$ui_case"
