@@ -24,10 +24,12 @@ struct TEinstell {
     bool StartMin = false;
     bool Archiv = false;    // every code read goes to the archive before the pen may be cleared
     bool Tastatur = false;  // the watch types what it read into the program in front
-    std::string TastaturVorlage;     // what is typed for each code
-    std::int32_t TastaturPause = 0;  // milliseconds between two typed characters
-    std::string ArchivOrdner;        // a shared folder the archive is forwarded to; empty: none
-    bool Zusammenfassen = false;     // the list shows each distinct code once, with its count
+    std::string TastaturVorlage;         // what is typed for each code
+    std::int32_t TastaturPause = 0;      // milliseconds between two typed characters
+    std::string ArchivOrdner;            // a shared folder the archive is forwarded to; empty: none
+    bool Zusammenfassen = false;         // the list shows each distinct code once, with its count
+    std::int32_t TastaturCodePause = 0;  // milliseconds after each typed code
+    bool TastaturTasten = false;         // each character as the key of the target's layout
 };
 
 struct TCodes {

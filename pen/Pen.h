@@ -49,6 +49,8 @@ inline constexpr std::int32_t kMaxTimeout = 99;
 // Milliseconds between two typed characters, for programs that drop keys
 // typed too fast.
 inline constexpr std::int32_t kMaxTastaturPause = 200;
+// Milliseconds after each typed code, for forms that load a page after Enter.
+inline constexpr std::int32_t kMaxTastaturCodePause = 5000;
 inline constexpr const char* kDefaultTastaturVorlage = "%s{ENTER}";
 
 // How long a command waits between two looks at the reply, in milliseconds.

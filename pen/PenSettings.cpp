@@ -37,6 +37,10 @@ void TDMPen::IniLes() {
         Einstell.TastaturPause = d.TastaturPause;
     Einstell.ArchivOrdner = ini.ReadString(s, "ArchivOrdner", d.ArchivOrdner);
     Einstell.Zusammenfassen = ini.ReadBool(s, "Zusammenfassen", d.Zusammenfassen);
+    Einstell.TastaturCodePause = ini.ReadInteger(s, "TastaturCodePause", d.TastaturCodePause);
+    if (Einstell.TastaturCodePause < 0 || Einstell.TastaturCodePause > kMaxTastaturCodePause)
+        Einstell.TastaturCodePause = d.TastaturCodePause;
+    Einstell.TastaturTasten = ini.ReadBool(s, "TastaturTasten", d.TastaturTasten);
 }
 
 void TDMPen::IniSchreib() {
@@ -58,5 +62,7 @@ void TDMPen::IniSchreib() {
     ini.WriteInteger(s, "TastaturPause", Einstell.TastaturPause);
     ini.WriteString(s, "ArchivOrdner", Einstell.ArchivOrdner);
     ini.WriteBool(s, "Zusammenfassen", Einstell.Zusammenfassen);
+    ini.WriteInteger(s, "TastaturCodePause", Einstell.TastaturCodePause);
+    ini.WriteBool(s, "TastaturTasten", Einstell.TastaturTasten);
     ini.Close();
 }

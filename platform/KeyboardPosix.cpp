@@ -11,10 +11,12 @@ class NoKeyboard final : public Keyboard {
     WindowRef ForeignForeground() override { return 0; }
     WindowRef LastForeign() override { return 0; }
     bool Activate(WindowRef, const std::function<void(std::int32_t)>&) override { return false; }
-    std::size_t Type(WindowRef, std::span<const TypeStep>, std::int32_t,
-                     const std::function<void(std::int32_t)>&) override {
-        return 0;
+    Typed Type(WindowRef, std::span<const TypeStep>, const TypeOptions&,
+               const std::function<void(std::int32_t)>&) override {
+        return {};
     }
+    bool ModifierHeld() override { return false; }
+    bool Elevated(WindowRef) override { return false; }
 };
 
 }  // namespace

@@ -1,13 +1,16 @@
-// Unicode input through SendInput: every character as KEYEVENTF_UNICODE, so
-// the keyboard layout plays no part; VK_TAB and VK_RETURN only for the
-// template's two keys. Before every batch the target must still be the
-// foreground window: a user who switches away stops the typing at once.
+// Input through SendInput: every character as KEYEVENTF_UNICODE, or as the
+// key of the target thread's layout; VK_TAB and VK_RETURN for the template's
+// two keys. Before every batch the target must still be the foreground
+// window and no modifier may be down: a user who switches away or presses a
+// key stops the typing at once.
 
 #include <windows.h>
 
+#include <atomic>
 #include <vector>
 
 #include "HandlesWin32.h"
+#include "KeyStrokes.h"
 #include "Keyboard.h"
 #include "LateLibraryWin32.h"
 
@@ -53,52 +56,137 @@ bool Typable(HWND hwnd) {
     return hwnd && IsWindow(hwnd) && !Ours(hwnd) && !ShellWindow(hwnd);
 }
 
-void Add(std::vector<INPUT>& out, WORD vk, WORD scan, DWORD flags) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.wScan = scan;
-    in.ki.dwFlags = flags;
-    out.push_back(in);
-    in.ki.dwFlags = flags | KEYEVENTF_KEYUP;
-    out.push_back(in);
+void Append(std::vector<INPUT>& out, const Stroke& stroke) {
+    for (const KeyEvent& e : stroke.events) {
+        INPUT in{};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = e.vk;
+        in.ki.wScan = e.scan;
+        in.ki.dwFlags = (e.unicode ? KEYEVENTF_UNICODE : 0) | (e.up ? KEYEVENTF_KEYUP : 0) |
+                        (e.extended ? KEYEVENTF_EXTENDEDKEY : 0);
+        out.push_back(in);
+    }
 }
 
-// Each stroke's key-down and key-up events: a surrogate pair is one stroke.
-std::vector<std::vector<INPUT>> Strokes(std::span<const TypeStep> steps) {
-    std::vector<std::vector<INPUT>> strokes;
-    for (const TypeStep& step : steps) {
-        if (step.kind == TypeStep::Tab || step.kind == TypeStep::Enter) {
-            strokes.emplace_back();
-            Add(strokes.back(), step.kind == TypeStep::Tab ? VK_TAB : VK_RETURN, 0, 0);
-            continue;
-        }
-        for (const char16_t unit : step.text) {
-            if (unit < 0xDC00 || unit > 0xDFFF || strokes.empty()) strokes.emplace_back();
-            Add(strokes.back(), 0, WORD(unit), KEYEVENTF_UNICODE);
-        }
+// The layout of the window's thread, as VkKeyScanExW and MapVirtualKeyExW
+// read it.
+class Win32Layout final : public KeyLayout {
+  public:
+    explicit Win32Layout(HWND window)
+        : layout_(GetKeyboardLayout(GetWindowThreadProcessId(window, nullptr))) {}
+    std::optional<LayoutKey> KeyFor(char16_t c) const override {
+        const SHORT found = VkKeyScanExW(wchar_t(c), layout_);
+        if (found == -1) return std::nullopt;
+        const unsigned state = unsigned(found >> 8) & 0xFF;
+        if (state & ~7u) return std::nullopt;  // Hankaku and the like: not for typing
+        LayoutKey key;
+        key.vk = std::uint16_t(found & 0xFF);
+        key.shift = state & 1;
+        key.ctrl = state & 2;
+        key.alt = state & 4;
+        // The high bit: the key's unshifted character is a dead key; its
+        // shifted one may not be, but Unicode is safe for both.
+        key.dead = (MapVirtualKeyExW(key.vk, MAPVK_VK_TO_CHAR, layout_) & 0x80000000u) != 0;
+        return key;
     }
-    return strokes;
+    std::uint16_t ScanCode(std::uint16_t vk) const override {
+        // The right Alt key has the left one's scan code, told apart by the
+        // extended flag.
+        if (vk == VK_RMENU) vk = VK_MENU;
+        return std::uint16_t(MapVirtualKeyExW(vk, MAPVK_VK_TO_VSC, layout_));
+    }
+
+  private:
+    HKL layout_;
+};
+
+std::optional<DWORD> IntegrityLevel(HANDLE process) {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return std::nullopt;
+    const OwnedProcess token(raw);
+    DWORD size = 0;
+    GetTokenInformation(token.Get(), TokenIntegrityLevel, nullptr, 0, &size);
+    if (size < sizeof(TOKEN_MANDATORY_LABEL) || size > 4096) return std::nullopt;
+    std::vector<std::uint64_t> buffer(size / sizeof(std::uint64_t) + 1);
+    if (!GetTokenInformation(token.Get(), TokenIntegrityLevel, buffer.data(), size, &size))
+        return std::nullopt;
+    const PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
+    if (!sid || !IsValidSid(sid) || *GetSidSubAuthorityCount(sid) == 0) return std::nullopt;
+    return *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1u);
 }
+
+bool Listed(HWND w) {
+    if (!IsWindowVisible(w) || IsIconic(w) || !Typable(w) || Cloaked(w)) return false;
+    if (GetWindowLongPtrW(w, GWL_EXSTYLE) & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) return false;
+    RECT r{};
+    return GetWindowRect(w, &r) && r.right > r.left && r.bottom > r.top;
+}
+
+// The other program's window that came to the foreground last; the hook
+// runs on the thread that set it, through its messages, and SKIPOWNPROCESS
+// keeps this program's own windows out. (Wine delivers no such event: there
+// the Z order below decides.)
+std::atomic<std::uintptr_t> lastForeground{0};
+
+void CALLBACK OnForeground(HWINEVENTHOOK, DWORD, HWND hwnd, LONG, LONG, DWORD, DWORD) {
+    const HWND root = Root(hwnd);
+    if (root && Typable(root)) lastForeground = std::uintptr_t(root);
+}
+
+struct UnhookCloser {
+    void operator()(HWINEVENTHOOK h) const noexcept { UnhookWinEvent(h); }
+};
+
+constexpr int kModifiers[] = {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL,
+                              VK_LMENU,  VK_RMENU,  VK_LWIN,     VK_RWIN};
 
 class Win32Keyboard final : public Keyboard {
   public:
+    Win32Keyboard()
+        : hook_(SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                                OnForeground, 0, 0,
+                                WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS)) {}
+
     WindowRef ForeignForeground() override {
         HWND fg = Root(GetForegroundWindow());
         return Typable(fg) ? WindowRef(fg) : 0;
     }
 
     WindowRef LastForeign() override {
-        // The windows in Z order, the most recently active on top: the first
-        // visible one of another program under ours is where the user was.
+        // Where the user was last, as the foreground went; an always-on-top
+        // window over it in the Z order is not.
+        const HWND tracked = reinterpret_cast<HWND>(lastForeground.load());
+        if (tracked && IsWindow(tracked) && IsWindowVisible(tracked) && Typable(tracked) &&
+            !Cloaked(tracked))
+            return WindowRef(tracked);
+        // Nothing came to the foreground since the start: the windows in Z
+        // order, the most recently active on top, except that a window kept
+        // always on top is rarely where the user types.
+        HWND onTop = nullptr;
         for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-            if (!IsWindowVisible(w) || IsIconic(w) || !Typable(w) || Cloaked(w)) continue;
-            if (GetWindowLongPtrW(w, GWL_EXSTYLE) & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) continue;
-            RECT r{};
-            if (!GetWindowRect(w, &r) || r.right <= r.left || r.bottom <= r.top) continue;
-            return WindowRef(w);
+            if (!Listed(w)) continue;
+            if (!(GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) return WindowRef(w);
+            if (!onTop) onTop = w;
         }
-        return 0;
+        return WindowRef(onTop);
+    }
+
+    bool ModifierHeld() override {
+        for (const int vk : kModifiers)
+            if (GetAsyncKeyState(vk) & 0x8000) return true;
+        return false;
+    }
+
+    bool Elevated(WindowRef window) override {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(reinterpret_cast<HWND>(window), &pid);
+        const OwnedProcess process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+        // A level that cannot be read refuses nothing: the typing's own
+        // checks still stop at a foreground that does not take the keys.
+        if (!process) return false;
+        const std::optional<DWORD> theirs = IntegrityLevel(process.Get());
+        const std::optional<DWORD> ours = IntegrityLevel(GetCurrentProcess());
+        return theirs && ours && *theirs > *ours;
     }
 
     bool Activate(WindowRef window, const std::function<void(std::int32_t)>& wait) override {
@@ -114,31 +202,45 @@ class Win32Keyboard final : public Keyboard {
         return false;
     }
 
-    std::size_t Type(WindowRef window, std::span<const TypeStep> steps, std::int32_t pauseMs,
-                     const std::function<void(std::int32_t)>& wait) override {
+    Typed Type(WindowRef window, std::span<const TypeStep> steps, const TypeOptions& options,
+               const std::function<void(std::int32_t)>& wait) override {
         HWND target = reinterpret_cast<HWND>(window);
-        const std::vector<std::vector<INPUT>> strokes = Strokes(steps);
-        auto inFront = [target] { return Root(GetForegroundWindow()) == target; };
-        if (pauseMs <= 0) {
+        const Win32Layout layout(target);
+        const std::vector<Stroke> strokes =
+            PlanStrokes(steps, options.layoutKeys ? &layout : nullptr);
+        // A key the user holds would combine with ours, and our modifiers'
+        // key-ups would let go of it.
+        auto free = [this, target] {
+            return Root(GetForegroundWindow()) == target && !ModifierHeld();
+        };
+        Typed typed;
+        auto count = [&typed](const Stroke& s) {
+            ++typed.strokes;
+            typed.unicode += s.unicodeFallback;
+        };
+        if (options.pauseMs <= 0) {
             // One batch: nothing the user does can come between its events.
             std::vector<INPUT> all;
-            for (const auto& s : strokes) all.insert(all.end(), s.begin(), s.end());
-            if (all.empty()) return 0;
-            if (!inFront()) return 0;
-            const UINT sent = SendInput(UINT(all.size()), all.data(), sizeof(INPUT));
-            return sent == all.size() ? strokes.size() : 0;
+            for (const Stroke& s : strokes) Append(all, s);
+            if (all.empty() || !free()) return typed;
+            if (SendInput(UINT(all.size()), all.data(), sizeof(INPUT)) != all.size()) return typed;
+            for (const Stroke& s : strokes) count(s);
+            return typed;
         }
-        std::size_t done = 0;
-        for (const auto& s : strokes) {
-            if (done > 0) wait(pauseMs);
-            if (!inFront()) break;
-            std::vector<INPUT> events = s;
+        for (const Stroke& s : strokes) {
+            if (typed.strokes > 0) wait(options.pauseMs);
+            if (!free()) break;
+            std::vector<INPUT> events;
+            Append(events, s);
             if (SendInput(UINT(events.size()), events.data(), sizeof(INPUT)) != events.size())
                 break;
-            ++done;
+            count(s);
         }
-        return done;
+        return typed;
     }
+
+  private:
+    Owned<HWINEVENTHOOK, UnhookCloser> hook_;
 };
 
 }  // namespace

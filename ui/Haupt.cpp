@@ -80,6 +80,8 @@ void TFHaupt::Command(Ctl id, Notify what) {
                 return SpinETimeoutChange();
             case Ctl::SpinETastPause:
                 return SpinETastPauseChange();
+            case Ctl::SpinETastCodePause:
+                return SpinETastCodePauseChange();
             default:
                 return;
         }
@@ -134,6 +136,8 @@ void TFHaupt::Command(Ctl id, Notify what) {
             return CheckBWinStartClick();
         case Ctl::CheckBTastatur:
             return CheckBTastaturClick();
+        case Ctl::CheckBTastTasten:
+            return CheckBTastTastenClick();
         case Ctl::BArchivOrdner:
             return BArchivOrdnerClick();
         case Ctl::BEintippen:
@@ -232,6 +236,12 @@ void TFHaupt::FormCreate() {
     view_.SetText(Ctl::SpinETastPause,
                   std::to_string(std::clamp(Einstell.TastaturPause, pause.low, pause.high)));
     SpinETastPauseChange();
+    const LayoutItem& codePause = Item(Ctl::SpinETastCodePause);
+    view_.SetText(
+        Ctl::SpinETastCodePause,
+        std::to_string(std::clamp(Einstell.TastaturCodePause, codePause.low, codePause.high)));
+    SpinETastCodePauseChange();
+    SetCheckedAndClick(Ctl::CheckBTastTasten, Einstell.TastaturTasten);
     view_.SetText(Ctl::EArchivOrdner, Einstell.ArchivOrdner);
 
     view_.ClearRows();

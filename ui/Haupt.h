@@ -189,6 +189,8 @@ class TFHaupt {
     // The template is taken when the field is left, and only when valid.
     void ETastVorlageExit();
     void SpinETastPauseChange();
+    void SpinETastCodePauseChange();
+    void CheckBTastTastenClick();
     // The folder is taken when its field is left (and at the close), never
     // while it is typed: the minute's forward would send the archive into a
     // half-typed path.
@@ -304,6 +306,11 @@ class TFHaupt {
     void TypeAfterWatch();
     // Types typeCodes_ into typeTarget_, as an exchange: counts typed_.
     void TypeCodes();
+    // Waits up to kHeldWaitMs for the user to let go of every modifier key;
+    // false when one stays down.
+    bool ModifiersLetGo();
+    // What came of typing, for the box or the balloon.
+    std::string TypedText() const;
     // A valid template still in its field (the window closes before it was
     // left) becomes the setting.
     void TakeTemplate();
@@ -370,9 +377,15 @@ class TFHaupt {
     // Typing.
     std::unique_ptr<platform::Keyboard> systemKeyboard_ = platform::SystemKeyboard();
     platform::Keyboard* keyboard_ = systemKeyboard_.get();
-    std::vector<std::string> typeCodes_;  // as the list shows them
+    struct CodeToType {
+        std::string code;   // as the list shows it
+        std::string count;  // for %n
+    };
+    std::vector<CodeToType> typeCodes_;
     platform::WindowRef typeTarget_ = 0;
     std::size_t typed_ = 0;
+    bool typeHeld_ = false;         // typing stopped for a key the user held
+    std::size_t typedUnicode_ = 0;  // characters the layout had no key for
     std::string
         watchTyping_;  // the watch's read was archived: why its codes are not typed, or empty
     bool watchTypes_ = false;  // the watch's read brought codes to type

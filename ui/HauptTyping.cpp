@@ -15,21 +15,48 @@ namespace ui {
 
 namespace {
 
+// How long the typing waits for the user to let go of Shift, Ctrl, Alt or
+// the Windows key before a code, and how often it looks.
+constexpr std::int32_t kHeldWaitMs = 10000;
+constexpr std::int32_t kHeldLookMs = 50;
+const char* const kElevated =
+    "Das Zielprogramm läuft als Administrator: Stylorix Control kann dort nicht eintippen.";
+// The list's column "Anzahl".
+constexpr std::size_t kCountColumn = 5;
+
 std::string Barcodes(std::size_t n) {
     return n == 1 ? "1 Barcode" : std::to_string(n) + " Barcodes";
 }
 
-// What came of typing `total` codes of which `typed` went out whole.
-std::string TypedText(std::size_t typed, std::size_t total) {
-    if (typed == total) return Barcodes(typed) + " eingetippt.";
-    return Barcodes(typed) + " eingetippt, " + std::to_string(total - typed) +
-           " nicht: das Fenster im Vordergrund hat gewechselt.";
+// A spin field's value within its range; the field shows what was taken.
+std::int32_t TakeSpin(HauptView& view, Ctl id) {
+    const LayoutItem& field = Item(id);
+    const int typed = SpinValue(view.Text(id), field.low);
+    const int held = std::clamp(typed, field.low, field.high);
+    if (typed != held) view.SetText(id, std::to_string(held));
+    return held;
 }
 
 }  // namespace
 
+std::string TFHaupt::TypedText() const {
+    const std::size_t total = typeCodes_.size();
+    std::string text = typed_ == total
+                           ? Barcodes(typed_) + " eingetippt."
+                           : Barcodes(typed_) + " eingetippt, " + std::to_string(total - typed_) +
+                                 (typeHeld_ ? " nicht eingetippt: eine Taste wird gehalten."
+                                            : " nicht: das Fenster im Vordergrund hat gewechselt.");
+    if (typedUnicode_ > 0)
+        text += "\r" + std::to_string(typedUnicode_) + " Zeichen als Unicode gesendet.";
+    return text;
+}
+
 void TFHaupt::CheckBTastaturClick() {
     Einstell.Tastatur = view_.Checked(Ctl::CheckBTastatur);
+}
+
+void TFHaupt::CheckBTastTastenClick() {
+    Einstell.TastaturTasten = view_.Checked(Ctl::CheckBTastTasten);
 }
 
 void TFHaupt::ETastVorlageExit() {
@@ -47,11 +74,11 @@ void TFHaupt::TakeTemplate() {
 }
 
 void TFHaupt::SpinETastPauseChange() {
-    const LayoutItem& field = Item(Ctl::SpinETastPause);
-    const int typed = SpinValue(view_.Text(Ctl::SpinETastPause), field.low);
-    Einstell.TastaturPause = std::clamp(typed, field.low, field.high);
-    if (typed != Einstell.TastaturPause)
-        view_.SetText(Ctl::SpinETastPause, std::to_string(Einstell.TastaturPause));
+    Einstell.TastaturPause = TakeSpin(view_, Ctl::SpinETastPause);
+}
+
+void TFHaupt::SpinETastCodePauseChange() {
+    Einstell.TastaturCodePause = TakeSpin(view_, Ctl::SpinETastCodePause);
 }
 
 void TFHaupt::EArchivOrdnerExit() {
@@ -68,23 +95,55 @@ void TFHaupt::BArchivOrdnerClick() {
     view_.SetText(Ctl::EArchivOrdner, *folder);
 }
 
+bool TFHaupt::ModifiersLetGo() {
+    for (std::int32_t waited = 0; keyboard_->ModifierHeld(); waited += kHeldLookMs) {
+        if (waited >= kHeldWaitMs || pen_.CommandsStopped()) return false;
+        pen_.Delay(kHeldLookMs);
+    }
+    return true;
+}
+
 void TFHaupt::TypeCodes() {
     activity_ = "Eintippen";
     typed_ = 0;
+    typeHeld_ = false;
+    typedUnicode_ = 0;
     Status("Barcodes werden eingetippt");
     // Typing into the window in front while this one was hidden stops when
     // it is shown; the foreground's change stops the rest.
     const bool shown = view_.Visible();
-    const auto wait = [this](std::int32_t ms) { pen_.Delay(ms); };
-    for (const std::string& code : typeCodes_) {
+    const auto wait = [this](std::int32_t ms) {
+        if (ms > 0) pen_.Delay(ms);
+    };
+    const platform::TypeOptions options{Einstell.TastaturPause, Einstell.TastaturTasten};
+    for (const CodeToType& code : typeCodes_) {
         if (pen_.CommandsStopped() || (!shown && view_.Visible())) break;
-        const std::vector<platform::TypeStep> steps = TypingPlan(Einstell.TastaturVorlage, code);
-        if (keyboard_->Type(typeTarget_, steps, Einstell.TastaturPause, wait) <
-            platform::StrokeCount(steps))
+        // The pause between two strokes also stands between two codes, and a
+        // form may need time after a code to load its next page.
+        if (typed_ > 0) {
+            wait(Einstell.TastaturPause);
+            wait(Einstell.TastaturCodePause);
+            if (pen_.CommandsStopped() || (!shown && view_.Visible())) break;
+        }
+        // A key the user holds would combine with every typed one (Ctrl+Enter
+        // sends a mail).
+        if (!ModifiersLetGo()) {
+            typeHeld_ = !pen_.CommandsStopped();
             break;
+        }
+        const std::vector<platform::TypeStep> steps =
+            TypingPlan(Einstell.TastaturVorlage, code.code, code.count);
+        const platform::Typed typed = keyboard_->Type(typeTarget_, steps, options, wait);
+        typedUnicode_ += typed.unicode;
+        if (typed.strokes < platform::StrokeCount(steps)) {
+            typeHeld_ = keyboard_->ModifierHeld();
+            break;
+        }
         ++typed_;
     }
-    Status(TypedText(typed_, typeCodes_.size()));
+    std::string status = TypedText();
+    std::replace(status.begin(), status.end(), '\r', ' ');
+    Status(status);
 }
 
 void TFHaupt::TypeAfterWatch() {
@@ -102,13 +161,21 @@ void TFHaupt::TypeAfterWatch() {
         told_ += "\rDie Barcodes wurden nicht eingetippt: kein anderes Programm im Vordergrund.";
         return;
     }
+    // The system would drop every key without a word.
+    if (keyboard_->Elevated(typeTarget_)) {
+        told_ += std::string("\r") + kElevated;
+        return;
+    }
+    // Only codes the program kept: those past the list stay in the pen
+    // unless the archive has them, and would be typed again at the next read.
     typeCodes_.clear();
     for (std::int32_t i = 1; i <= CodeCount; ++i)
-        typeCodes_.push_back(ControlPictures(ByteText(Codes[i].Code)));
-    for (const TCodes& code : CodesPastList)
-        typeCodes_.push_back(ControlPictures(ByteText(code.Code)));
+        typeCodes_.push_back({ControlPictures(ByteText(Codes[i].Code)), "1"});
+    if (Einstell.Archiv)
+        for (const TCodes& code : CodesPastList)
+            typeCodes_.push_back({ControlPictures(ByteText(code.Code)), "1"});
     RunExchange(&TFHaupt::TypeCodes);
-    told_ += "\r" + TypedText(typed_, typeCodes_.size());
+    told_ += "\r" + TypedText();
     typeCodes_.clear();
 }
 
@@ -122,19 +189,27 @@ void TFHaupt::BEintippenClick() {
     const std::string error = TemplateError(Einstell.TastaturVorlage);
     if (!error.empty()) return Box(BoxKind::Error, error);
     typeTarget_ = keyboard_->LastForeign();
+    if (typeTarget_ != 0 && keyboard_->Elevated(typeTarget_)) return Box(BoxKind::Error, kElevated);
     if (typeTarget_ == 0 ||
         !keyboard_->Activate(typeTarget_, [this](std::int32_t ms) { pen_.Delay(ms); }))
         return Box(BoxKind::Error,
                    "Kein anderes Programm gefunden, in das die Barcodes eingetippt werden "
                    "können.\rBitte das Programm öffnen und die Schreibmarke setzen.");
+    // The count column, once the list has it; a code without one was read once.
+    const bool counted = ListColumns().size() > kCountColumn;
     typeCodes_.clear();
-    for (int row : rows) typeCodes_.push_back(view_.RowText(row, 0));
-    if (typeHistory_) typeCodes_ = HistoryCodes();
+    if (typeHistory_) {
+        for (std::string& code : HistoryCodes()) typeCodes_.push_back({std::move(code), "1"});
+    } else {
+        for (int row : rows) {
+            std::string count = counted ? view_.RowText(row, kCountColumn) : "";
+            typeCodes_.push_back({view_.RowText(row, 0), count.empty() ? "1" : count});
+        }
+    }
     RunExchange(&TFHaupt::TypeCodes);
     // Only a stop needs a word: a box would take the foreground from the
     // program that was typed into.
-    if (typed_ < typeCodes_.size() && !pen_.CommandsStopped())
-        Box(BoxKind::Warning, TypedText(typed_, typeCodes_.size()));
+    if (typed_ < typeCodes_.size() && !pen_.CommandsStopped()) Box(BoxKind::Warning, TypedText());
     typeCodes_.clear();
 }
 

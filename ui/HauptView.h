@@ -111,6 +111,9 @@ namespace ui {
     X(ETastVorlage, 803)             \
     X(LTastPause, 804)               \
     X(SpinETastPause, 805)           \
+    X(LTastCodePause, 806)           \
+    X(SpinETastCodePause, 807)       \
+    X(CheckBTastTasten, 808)         \
     X(GArchivOrdner, 810)            \
     X(EArchivOrdner, 811)            \
     X(BArchivOrdner, 812)            \

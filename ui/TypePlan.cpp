@@ -28,7 +28,7 @@ void AddText(std::vector<platform::TypeStep>& steps, std::u16string text) {
 }
 
 struct Piece {
-    enum Kind { Literal, Code, Tab, Enter, Bad } kind;
+    enum Kind { Literal, Code, Count, Tab, Enter, Bad } kind;
     std::string_view text;  // Literal: its text; Bad: what is refused
 };
 
@@ -39,6 +39,7 @@ Piece Next(std::string_view t, std::size_t& at) {
         const char d = t[at + 1];
         at += 2;
         if (d == 's') return {Piece::Code, {}};
+        if (d == 'n') return {Piece::Count, {}};
         if (d == '%') return {Piece::Literal, "%"};
         return {Piece::Bad, t.substr(at - 2, 2)};
     }
@@ -62,17 +63,27 @@ Piece Next(std::string_view t, std::size_t& at) {
 }  // namespace
 
 std::string TemplateError(const std::string& vorlage) {
+    static const std::string allowed =
+        "\rErlaubt sind %s für den Barcode, %n für die Anzahl, %% für ein Prozentzeichen, "
+        "{TAB} und {ENTER}.";
+    bool code = false;
     for (std::size_t at = 0; at < vorlage.size();) {
         const Piece p = Next(vorlage, at);
         if (p.kind == Piece::Bad)
-            return "Die Vorlage \"" + vorlage + "\" enthält \"" + std::string(p.text) +
-                   "\".\rErlaubt sind %s für den Barcode, %% für ein Prozentzeichen, {TAB} "
-                   "und {ENTER}.";
+            return "Die Vorlage \"" + vorlage + "\" enthält \"" + std::string(p.text) + "\"." +
+                   allowed;
+        code = code || p.kind == Piece::Code;
     }
+    // Without the code every read would type the same, or nothing, and
+    // still count as typed.
+    if (vorlage.empty()) return "Die Vorlage ist leer: sie braucht %s für den Barcode." + allowed;
+    if (!code) return "Die Vorlage \"" + vorlage + "\" enthält kein %s für den Barcode." + allowed;
     return {};
 }
 
-std::vector<platform::TypeStep> TypingPlan(const std::string& vorlage, const std::string& code) {
+std::vector<platform::TypeStep> TypingPlan(const std::string& vorlage, const std::string& code,
+                                           const std::string& count) {
+    if (!TemplateError(vorlage).empty()) return {};
     std::vector<platform::TypeStep> steps;
     for (std::size_t at = 0; at < vorlage.size();) {
         const Piece p = Next(vorlage, at);
@@ -84,6 +95,9 @@ std::vector<platform::TypeStep> TypingPlan(const std::string& vorlage, const std
                 break;
             case Piece::Code:
                 AddText(steps, Visible(code));
+                break;
+            case Piece::Count:
+                AddText(steps, Visible(count));
                 break;
             case Piece::Tab:
                 steps.push_back({platform::TypeStep::Tab, {}});

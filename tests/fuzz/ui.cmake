@@ -11,9 +11,10 @@ target_link_options(fuzz_param_sheet PRIVATE ${fuzz_flags})
 target_link_libraries(fuzz_param_sheet PRIVATE stylorix_warnings)
 set_target_properties(fuzz_param_sheet PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fuzz)
 
-# The typing template and the plan it gives for a code.
+# The typing template, the plan it gives for a code and its strokes.
 add_executable(fuzz_type_plan ${CMAKE_CURRENT_LIST_DIR}/FuzzTypePlan.cpp ${root}/ui/TypePlan.cpp
-               ${root}/platform/Keyboard.cpp ${root}/platform/Utf.cpp)
+               ${root}/platform/Keyboard.cpp ${root}/platform/KeyStrokes.cpp
+               ${root}/platform/Utf.cpp)
 target_include_directories(fuzz_type_plan PRIVATE ${root}/ui ${root}/platform)
 target_compile_options(fuzz_type_plan PRIVATE ${fuzz_flags})
 target_link_options(fuzz_type_plan PRIVATE ${fuzz_flags})

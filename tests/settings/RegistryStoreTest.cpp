@@ -43,15 +43,24 @@ TEST(RegistryStore, SettingsLandAsStringsAndDwordsWhereTheyBelong) {
     pen.IniSchreib();
 
     auto kinds = RegQueryKinds(std::string(kSettingsKey) + "\\" + kSettingsSection);
-    const std::map<std::string, std::string> expected{
-        {"Comport", "REG_SZ"},         {"Timeout", "REG_DWORD"},
-        {"Download", "REG_DWORD"},     {"URL", "REG_SZ"},
-        {"DownClip", "REG_SZ"},        {"DownDel", "REG_SZ"},
-        {"ExpFormat", "REG_DWORD"},    {"TrayMin", "REG_SZ"},
-        {"TrayAuto", "REG_SZ"},        {"StartMin", "REG_SZ"},
-        {"Archiv", "REG_SZ"},          {"Tastatur", "REG_SZ"},
-        {"TastaturVorlage", "REG_SZ"}, {"TastaturPause", "REG_DWORD"},
-        {"ArchivOrdner", "REG_SZ"},    {"Zusammenfassen", "REG_SZ"}};
+    const std::map<std::string, std::string> expected{{"Comport", "REG_SZ"},
+                                                      {"Timeout", "REG_DWORD"},
+                                                      {"Download", "REG_DWORD"},
+                                                      {"URL", "REG_SZ"},
+                                                      {"DownClip", "REG_SZ"},
+                                                      {"DownDel", "REG_SZ"},
+                                                      {"ExpFormat", "REG_DWORD"},
+                                                      {"TrayMin", "REG_SZ"},
+                                                      {"TrayAuto", "REG_SZ"},
+                                                      {"StartMin", "REG_SZ"},
+                                                      {"Archiv", "REG_SZ"},
+                                                      {"Tastatur", "REG_SZ"},
+                                                      {"TastaturVorlage", "REG_SZ"},
+                                                      {"TastaturPause", "REG_DWORD"},
+                                                      {"ArchivOrdner", "REG_SZ"},
+                                                      {"Zusammenfassen", "REG_SZ"},
+                                                      {"TastaturCodePause", "REG_DWORD"},
+                                                      {"TastaturTasten", "REG_SZ"}};
     EXPECT_EQ(kinds, expected);
 
     Einstell = {};

@@ -48,6 +48,8 @@ TEST_F(Settings, FreshStoreGivesDefaultsAndLeavesOnlyTheMainKey) {
     EXPECT_EQ(Einstell.TastaturPause, 0);
     EXPECT_EQ(Einstell.ArchivOrdner, "");
     EXPECT_FALSE(Einstell.Zusammenfassen);
+    EXPECT_EQ(Einstell.TastaturCodePause, 0);
+    EXPECT_FALSE(Einstell.TastaturTasten);
     EXPECT_TRUE(store->OpenKey(kSettingsKey, false));
     EXPECT_FALSE(store->OpenKey(kSection, false));
 }
@@ -83,13 +85,16 @@ TEST_F(Settings, WritesEveryValueInOrderWithItsKind) {
     Einstell.TastaturPause = 200;
     Einstell.ArchivOrdner = "\\\\server\\scans";
     Einstell.Zusammenfassen = true;
+    Einstell.TastaturCodePause = 5000;
+    Einstell.TastaturTasten = true;
     pen->IniSchreib();
 
     auto names = store->ValueNames(kSection);
     EXPECT_EQ(names, (std::vector<std::string>{"Comport", "Timeout", "Download", "URL", "DownClip",
                                                "DownDel", "ExpFormat", "TrayMin", "TrayAuto",
                                                "StartMin", "Archiv", "Tastatur", "TastaturVorlage",
-                                               "TastaturPause", "ArchivOrdner", "Zusammenfassen"}));
+                                               "TastaturPause", "ArchivOrdner", "Zusammenfassen",
+                                               "TastaturCodePause", "TastaturTasten"}));
     EXPECT_EQ(store->ReadValue(kSection, "Comport"), StoreValue::String("COM7"));
     EXPECT_EQ(store->ReadValue(kSection, "Timeout"), StoreValue::Integer(3));
     EXPECT_EQ(store->ReadValue(kSection, "ExpFormat"), StoreValue::Integer(3));
@@ -100,6 +105,8 @@ TEST_F(Settings, WritesEveryValueInOrderWithItsKind) {
     EXPECT_EQ(store->ReadValue(kSection, "TastaturPause"), StoreValue::Integer(200));
     EXPECT_EQ(store->ReadValue(kSection, "ArchivOrdner"), StoreValue::String("\\\\server\\scans"));
     EXPECT_EQ(store->ReadValue(kSection, "Zusammenfassen"), StoreValue::String("1"));
+    EXPECT_EQ(store->ReadValue(kSection, "TastaturCodePause"), StoreValue::Integer(5000));
+    EXPECT_EQ(store->ReadValue(kSection, "TastaturTasten"), StoreValue::String("1"));
 
     Einstell = {};
     pen->IniLes();
@@ -115,6 +122,8 @@ TEST_F(Settings, WritesEveryValueInOrderWithItsKind) {
     EXPECT_EQ(Einstell.TastaturPause, 200);
     EXPECT_EQ(Einstell.ArchivOrdner, "\\\\server\\scans");
     EXPECT_TRUE(Einstell.Zusammenfassen);
+    EXPECT_EQ(Einstell.TastaturCodePause, 5000);
+    EXPECT_TRUE(Einstell.TastaturTasten);
 }
 
 TEST_F(Settings, IntegerStoredAsTextIsReadAndStaysText) {
@@ -148,6 +157,12 @@ TEST_F(Settings, ValueConversions) {
         {"TastaturPause", StoreValue::Integer(201), [] { return Einstell.TastaturPause == 0; }},
         {"TastaturPause", StoreValue::String("-1"), [] { return Einstell.TastaturPause == 0; }},
         {"TastaturPause", StoreValue::String("50"), [] { return Einstell.TastaturPause == 50; }},
+        {"TastaturCodePause", StoreValue::Integer(5001),
+         [] { return Einstell.TastaturCodePause == 0; }},
+        {"TastaturCodePause", StoreValue::String("-1"),
+         [] { return Einstell.TastaturCodePause == 0; }},
+        {"TastaturCodePause", StoreValue::Integer(250),
+         [] { return Einstell.TastaturCodePause == 250; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -124,6 +124,8 @@ TEST(Layout, CaptionsAsShown) {
         {Ctl::CheckBZusammen, "gleiche Codes zusammenfassen"},
         {Ctl::GTastatur, "Tastatureingabe"},
         {Ctl::CheckBTastatur, "Barcodes nach dem Auslesen in das aktive Programm eintippen"},
+        {Ctl::LTastCodePause, "Pause nach jedem Code (ms)"},
+        {Ctl::CheckBTastTasten, "Tasten des Tastaturlayouts senden (Remotedesktop, Citrix)"},
         {Ctl::GArchivOrdner, "Archiv-Ordner"},
         {Ctl::BArchivOrdner, "Ordner..."},
         {Ctl::LVerlaufVon, "von"},

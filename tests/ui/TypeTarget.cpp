@@ -18,6 +18,13 @@
 // window of this program takes the foreground after that many; what it gets
 // goes to LOG.other. That window has a thread of its own, so the input the
 // first one had already queued stays with it, as with another program.
+// LOG.keys gets a line for each key that went down: "VK CTRL SHIFT MS TIME",
+// the virtual-key code (231 for Unicode input), whether Ctrl and Shift were
+// down with it (1 or 0), when it arrived and the message's own time (when
+// it was sent, in the system's milliseconds).
+// Environment: TYPETARGET_HOLD_CTRL_MS holds Ctrl down from the start for
+// that long, as a user would; TYPETARGET_TOPMOST shows the window always on
+// top and leaves the foreground where it was, as a notes window kept on top.
 
 #include <windows.h>
 
@@ -37,6 +44,7 @@ struct Record {
     LONGLONG first = 0, last = 0;
     bool dirty = true;
     UINT keyDown = 0;  // the key whose WM_CHAR comes next
+    std::string keys;  // LOG.keys
 };
 
 Record mainLog, otherLog;
@@ -82,6 +90,7 @@ void Flush(Record& r) {
     char line[96];
     std::snprintf(line, sizeof line, "%zu %lld %lld\n", r.count, r.first, r.last);
     Save(r.path + L".time", line);
+    Save(r.path + L".keys", r.keys);
 }
 
 Record& RecordOf(HWND edit) {
@@ -90,6 +99,14 @@ Record& RecordOf(HWND edit) {
 
 void Received(HWND h, UINT msg, WPARAM wp) {
     Record& r = RecordOf(h);
+    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%u %d %d %lld %ld\n", unsigned(wp),
+                      (GetKeyState(VK_CONTROL) & 0x8000) != 0,
+                      (GetKeyState(VK_SHIFT) & 0x8000) != 0, NowMs(), GetMessageTime());
+        r.keys += line;
+        r.dirty = true;
+    }
     if (msg == WM_KEYDOWN && (wp == VK_TAB || wp == VK_RETURN)) r.keyDown = UINT(wp);
     if (msg == WM_CHAR) {
         const char16_t c = char16_t(wp);
@@ -144,9 +161,20 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
+bool topmost = false;
+
+void SendKey(WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &in, sizeof in);
+}
+
 HWND Frame(const wchar_t* caption, int x, bool show) {
-    HWND frame = CreateWindowExW(0, L"StylorixTypeTarget", caption, WS_OVERLAPPEDWINDOW, x, 40, 420,
-                                 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND frame = CreateWindowExW(topmost ? WS_EX_TOPMOST : 0, L"StylorixTypeTarget", caption,
+                                 WS_OVERLAPPEDWINDOW, x, 40, 420, 300, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
     const bool bare = kind == L"bare";
     const DWORD style =
         kind == L"line" ? WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL
@@ -160,7 +188,9 @@ HWND Frame(const wchar_t* caption, int x, bool show) {
         editProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
     }
-    if (show) {
+    if (show && topmost) {
+        ShowWindow(frame, SW_SHOWNOACTIVATE);
+    } else if (show) {
         ShowWindow(frame, SW_SHOW);
         SetForegroundWindow(frame);
         SetFocus(edit);
@@ -187,7 +217,21 @@ int wmain(int argc, wchar_t** argv) {
     wc.lpfnWndProc = BareProc;
     wc.lpszClassName = L"StylorixTypeBare";
     RegisterClassW(&wc);
-    HWND frame = Frame(L"Tipp-Ziel", 20, true);
+    topmost = _wgetenv(L"TYPETARGET_TOPMOST") != nullptr;
+    HWND frame = Frame(topmost ? L"Tipp-Ziel oben" : L"Tipp-Ziel", topmost ? 300 : 20, true);
+    if (const wchar_t* hold = _wgetenv(L"TYPETARGET_HOLD_CTRL_MS")) {
+        const long ms = std::wcstol(hold, nullptr, 10);
+        // Repeated as a held key repeats: Wine sets its key state anew from
+        // the X server's now and then, which knows nothing of it.
+        SendKey(VK_CONTROL, false);
+        std::thread([ms] {
+            for (long held = 0; held < ms; held += 30) {
+                Sleep(30);
+                SendKey(VK_CONTROL, false);
+            }
+            SendKey(VK_CONTROL, true);
+        }).detach();
+    }
     if (stealAfter >= 0) {
         std::atomic<bool> made = false;
         std::thread([&made] {

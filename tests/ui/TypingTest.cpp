@@ -5,6 +5,7 @@
 #include <climits>
 #include <fstream>
 
+#include "Layout.h"
 #include "PenStation.h"
 #include "TypePlan.h"
 #include "Utf.h"
@@ -36,10 +37,9 @@ TEST(TypePlan, WhatIsTypedForACode) {
         {"Nr. %s: 100%%{TAB}{ENTER}", "7", "[Nr. 7: 100%]{TAB}{ENTER}"},
         {"%s", "Grüße €", "[Grüße €]"},
         {"%s%s", "x", "[xx]"},
-        {"", "x", ""},
-        {"{ENTER}", "x", "{ENTER}"},
+        {"%n x %s{TAB}", "x", "[1 x x]{TAB}"},
         {"%s{ENTER}", "", "{ENTER}"},
-        {"a}b", "x", "[a}b]"},
+        {"a}b%s", "x", "[a}bx]"},
         // Control characters of the code, and of the template, press no key.
         {"%s{ENTER}", "A\rB\nC\tD", "[A␍B␊C␉D]{ENTER}"},
         {"%s", "\x1b\x7f\x01", "[␛␡␁]"},
@@ -54,6 +54,7 @@ TEST(TypePlan, WhatIsTypedForACode) {
         EXPECT_EQ(TemplateError(c.vorlage), "");
         EXPECT_EQ(Shown(TypingPlan(c.vorlage, c.code)), c.typed);
     }
+    EXPECT_EQ(Shown(TypingPlan("%s;%n{ENTER}", "A", "12")), "[A;12]{ENTER}");
     EXPECT_EQ(platform::StrokeCount(TypingPlan("%s{TAB}",
                                                "\xF0\x9F\x98\x80"
                                                "ab")),
@@ -76,6 +77,13 @@ TEST(TypePlan, TemplatesRefused) {
             << error;
         EXPECT_TRUE(TypingPlan(c.vorlage, "x").empty());
     }
+    // Without the code every read would type the same, and count as typed.
+    for (const char* vorlage : {"", "{ENTER}", "%n{TAB}", "%%s"}) {
+        SCOPED_TRACE(vorlage);
+        const std::string error = TemplateError(vorlage);
+        EXPECT_NE(error.find("%s für den Barcode"), std::string::npos) << error;
+        EXPECT_TRUE(TypingPlan(vorlage, "x").empty());
+    }
 }
 
 // Records what reached the other program; the foreground may change after a
@@ -90,26 +98,39 @@ struct FakeKeyboard : platform::Keyboard {
     std::string typed;  // keys as {TAB} and {ENTER}
     platform::WindowRef typedInto = 0;
     std::vector<std::int32_t> waits;
+    platform::TypeOptions options;
+    bool elevated = false;
+    // A modifier is down until then on the clock.
+    std::function<std::int64_t()> now = [] { return std::int64_t{0}; };
+    std::int64_t heldUntil = 0;
+    std::size_t strokesWhileHeld = 0;
+    std::vector<std::int64_t> strokeTimes;
 
     platform::WindowRef ForeignForeground() override { return foreground; }
+    bool ModifierHeld() override { return now() < heldUntil; }
+    bool Elevated(platform::WindowRef) override { return elevated; }
     platform::WindowRef LastForeign() override { return last; }
     bool Activate(platform::WindowRef w, const std::function<void(std::int32_t)>&) override {
         activated.push_back(w);
         return activates;
     }
-    std::size_t Type(platform::WindowRef w, std::span<const TypeStep> steps, std::int32_t pauseMs,
-                     const std::function<void(std::int32_t)>& wait) override {
+    platform::Typed Type(platform::WindowRef w, std::span<const TypeStep> steps,
+                         const platform::TypeOptions& o,
+                         const std::function<void(std::int32_t)>& wait) override {
         typedInto = w;
-        std::size_t sent = 0;
+        options = o;
+        platform::Typed sent;
         auto stroke = [&](const std::string& what) {
             if (strokesLeft == 0) return false;
-            if (sent > 0 && pauseMs > 0) {
-                waits.push_back(pauseMs);
-                wait(pauseMs);
+            if (sent.strokes > 0 && o.pauseMs > 0) {
+                waits.push_back(o.pauseMs);
+                wait(o.pauseMs);
             }
             --strokesLeft;
             typed += what;
-            ++sent;
+            strokeTimes.push_back(now());
+            if (ModifierHeld()) ++strokesWhileHeld;
+            ++sent.strokes;
             if (afterStroke) afterStroke();
             return true;
         };
@@ -118,8 +139,11 @@ struct FakeKeyboard : platform::Keyboard {
                 if (!stroke(s.kind == TypeStep::Tab ? "{TAB}" : "{ENTER}")) return sent;
                 continue;
             }
-            for (const char16_t c : s.text)
+            // With layout keys, characters beyond ASCII go as Unicode.
+            for (const char16_t c : s.text) {
                 if (!stroke(platform::Utf16ToUtf8(std::u16string(1, c)))) return sent;
+                if (o.layoutKeys && c > 0x7F) ++sent.unicode;
+            }
         }
         return sent;
     }
@@ -128,10 +152,13 @@ struct FakeKeyboard : platform::Keyboard {
 class Typing : public StationFixture {
   protected:
     Typing() { Use(); }
-    void Use() { form->UseKeyboard(keyboard); }
+    void Use() {
+        form->UseKeyboard(keyboard);
+        keyboard.now = [this] { return clock->NowMs(); };
+    }
     void Rows(std::initializer_list<const char*> codes) {
         view.rows.clear();
-        for (const char* c : codes) view.rows.push_back({c, "0x41", "", "OK", ""});
+        for (const char* c : codes) view.rows.push_back({c, "0x41", "", "OK", "", "", ""});
     }
     FakeKeyboard keyboard;
 };
@@ -141,8 +168,22 @@ TEST_F(Typing, PageBindsItsSettings) {
     Einstell.TastaturVorlage = "%s{TAB}";
     Einstell.TastaturPause = 30;
     Einstell.ArchivOrdner = "\\\\server\\scans";
+    Einstell.TastaturCodePause = 1500;
+    Einstell.TastaturTasten = true;
     pen->IniSchreib();
     NewForm();
+    EXPECT_EQ(view.texts[Ctl::SpinETastCodePause], "1500");
+    EXPECT_TRUE(view.checks[Ctl::CheckBTastTasten]);
+    view.checks[Ctl::CheckBTastTasten] = false;
+    form->Command(Ctl::CheckBTastTasten, Notify::Click);
+    EXPECT_FALSE(Einstell.TastaturTasten);
+    // The pause after a code holds 0 to 5000 ms.
+    for (const auto& [typed, held] : {std::pair{"5001", "5000"}, {"-1", "0"}, {"250", "250"}}) {
+        view.texts[Ctl::SpinETastCodePause] = typed;
+        form->Command(Ctl::SpinETastCodePause, Notify::Change);
+        EXPECT_EQ(view.texts[Ctl::SpinETastCodePause], held);
+        EXPECT_EQ(std::to_string(Einstell.TastaturCodePause), held);
+    }
     EXPECT_TRUE(view.checks[Ctl::CheckBTastatur]);
     EXPECT_EQ(view.texts[Ctl::ETastVorlage], "%s{TAB}");
     EXPECT_EQ(view.texts[Ctl::SpinETastPause], "30");
@@ -181,6 +222,12 @@ TEST_F(Typing, TemplateIsCheckedWhenTheFieldIsLeft) {
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].kind, BoxKind::Error);
     EXPECT_NE(view.boxes[0].text.find("{F5}"), std::string::npos);
+    for (const char* refused : {"", "{ENTER}"}) {
+        view.texts[Ctl::ETastVorlage] = refused;
+        form->Command(Ctl::ETastVorlage, Notify::Leave);
+        EXPECT_EQ(view.boxes.back().kind, BoxKind::Error);
+    }
+    EXPECT_EQ(view.boxes.size(), 3u);
     // Refused: the setting keeps the last valid template, also at the close.
     EXPECT_EQ(Einstell.TastaturVorlage, "%s{TAB}");
     EXPECT_TRUE(form->FormCloseQuery());
@@ -233,6 +280,117 @@ TEST_F(Typing, EintippenWithoutATargetOrStopped) {
     view.rows.clear();
     form->BEintippenClick();
     EXPECT_EQ(view.boxes.back().text, "Die Liste enthält keine Barcodes.");
+}
+
+TEST_F(Typing, PausesBetweenStrokesAndAfterEachCode) {
+    struct Case {
+        std::int32_t pause, codePause;
+        std::vector<std::int64_t> gaps;  // between two strokes on the clock
+    } cases[] = {
+        {0, 0, {0, 0, 0, 0}},
+        {5, 0, {5, 5, 5, 5}},
+        {0, 250, {0, 0, 250, 0}},
+        {20, 1000, {20, 20, 1020, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pause) + "/" + std::to_string(c.codePause));
+        keyboard = FakeKeyboard{};
+        Use();
+        Rows({"11", "2"});
+        Einstell.TastaturPause = c.pause;
+        Einstell.TastaturCodePause = c.codePause;
+        keyboard.last = 3;
+        form->BEintippenClick();
+        EXPECT_EQ(keyboard.typed, "11{ENTER}2{ENTER}");
+        std::vector<std::int64_t> gaps;
+        for (std::size_t i = 1; i < keyboard.strokeTimes.size(); ++i)
+            gaps.push_back(keyboard.strokeTimes[i] - keyboard.strokeTimes[i - 1]);
+        EXPECT_EQ(gaps, c.gaps);
+    }
+}
+
+// Ctrl held while Enter is typed sends a mail: no key goes out while one is
+// down, and a key that stays down stops the typing.
+TEST_F(Typing, WaitsForHeldKeys) {
+    struct Case {
+        const char* what;
+        std::int64_t heldFor;             // from the start
+        std::int64_t heldAfterFirst = 0;  // pressed after the first code
+        std::string typed;
+        std::string box;  // empty: none
+    } cases[] = {
+        {"none", 0, 0, "111{ENTER}222{ENTER}333{ENTER}", ""},
+        {"let go after 3 s", 3000, 0, "111{ENTER}222{ENTER}333{ENTER}", ""},
+        {"let go just in time", 9950, 0, "111{ENTER}222{ENTER}333{ENTER}", ""},
+        {"pressed between codes, let go", 0, 700, "111{ENTER}222{ENTER}333{ENTER}", ""},
+        {"held for good", INT64_MAX / 2, 0, "",
+         "0 Barcodes eingetippt, 3 nicht eingetippt: eine Taste wird gehalten."},
+        {"pressed after the first code for good", 0, INT64_MAX / 4, "111{ENTER}",
+         "1 Barcode eingetippt, 2 nicht eingetippt: eine Taste wird gehalten."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keyboard = FakeKeyboard{};
+        Use();
+        FreshView();
+        Rows({"111", "222", "333"});
+        keyboard.last = 3;
+        const std::int64_t start = clock->NowMs();
+        keyboard.heldUntil = start + c.heldFor;
+        if (c.heldAfterFirst > 0)
+            keyboard.afterStroke = [this, &c] {
+                if (keyboard.typed != "111{ENTER}") return;
+                keyboard.heldUntil = clock->NowMs() + c.heldAfterFirst;
+            };
+        form->BEintippenClick();
+        EXPECT_EQ(keyboard.typed, c.typed);
+        EXPECT_EQ(keyboard.strokesWhileHeld, 0u);
+        if (!keyboard.strokeTimes.empty() && c.heldFor > 0) {
+            EXPECT_GE(keyboard.strokeTimes[0], start + c.heldFor);
+        }
+        if (c.box.empty()) {
+            EXPECT_TRUE(view.boxes.empty());
+        } else {
+            ASSERT_EQ(view.boxes.size(), 1u);
+            EXPECT_EQ(view.boxes[0].text, c.box);
+            // Given up after ten seconds.
+            EXPECT_GE(clock->NowMs() - start, 10000);
+            EXPECT_LT(clock->NowMs() - start, 11000);
+        }
+    }
+}
+
+TEST_F(Typing, TargetRunAsAdministratorIsRefused) {
+    Rows({"111", "222"});
+    keyboard.last = 3;
+    keyboard.elevated = true;
+    form->BEintippenClick();
+    EXPECT_EQ(keyboard.typed, "");
+    EXPECT_TRUE(keyboard.activated.empty());
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(view.boxes[0].text,
+              "Das Zielprogramm läuft als Administrator: Stylorix Control kann dort nicht "
+              "eintippen.");
+}
+
+TEST_F(Typing, LayoutKeysAndTheCount) {
+    // A count in the list's column "Anzahl" once it is there, else 1.
+    view.rows = {{"111", "0x41", "", "OK", "", "4"}, {"Grüße", "0x41", "", "OK", "", ""}};
+    keyboard.last = 3;
+    Einstell.TastaturVorlage = "%s;%n{ENTER}";
+    Einstell.TastaturTasten = true;
+    form->BEintippenClick();
+    const std::string first = ListColumns().size() > 5 ? "4" : "1";
+    EXPECT_EQ(keyboard.typed, "111;" + first + "{ENTER}Grüße;1{ENTER}");
+    EXPECT_TRUE(keyboard.options.layoutKeys);
+    EXPECT_TRUE(view.boxes.empty());
+    EXPECT_EQ(view.status[0], "2 Barcodes eingetippt. 2 Zeichen als Unicode gesendet.");
+
+    Einstell.TastaturTasten = false;
+    form->BEintippenClick();
+    EXPECT_FALSE(keyboard.options.layoutKeys);
+    EXPECT_EQ(view.status[0], "2 Barcodes eingetippt.");
 }
 
 class WatchTyping : public Typing {
@@ -295,6 +453,20 @@ TEST_F(WatchTyping, NotTyped) {
          "3 Barcodes gelesen.\n1 Barcode eingetippt, 2 nicht: das Fenster im Vordergrund hat "
          "gewechselt.",
          "4006381331001{ENTER}"},
+        {"run as administrator",
+         [this] {
+             keyboard.foreground = 9;
+             keyboard.elevated = true;
+         },
+         "3 Barcodes gelesen.\nDas Zielprogramm läuft als Administrator: Stylorix Control kann "
+         "dort nicht eintippen."},
+        {"a key held for good",
+         [this] {
+             keyboard.foreground = 9;
+             keyboard.heldUntil = INT64_MAX / 2;
+         },
+         "3 Barcodes gelesen.\n0 Barcodes eingetippt, 3 nicht eingetippt: eine Taste wird "
+         "gehalten."},
         {"not in the archive",
          [this] {
              keyboard.foreground = 9;
@@ -318,6 +490,35 @@ TEST_F(WatchTyping, NotTyped) {
         EXPECT_EQ(keyboard.typed, c.typed);
         ASSERT_EQ(view.balloons.size(), 1u);
         EXPECT_TRUE(view.balloons[0].text.ends_with(c.balloon)) << view.balloons[0].text;
+        std::filesystem::remove_all(archive);
+    }
+}
+
+// Codes past the list are kept only by the archive: without it they stay in
+// the pen and would be typed again at the next read.
+TEST_F(WatchTyping, TypesOnlyKeptCodes) {
+    for (const auto& [archiv, typed] : {std::pair{true, 201}, {false, 200}}) {
+        SCOPED_TRACE(archiv);
+        station = StationPen{};
+        station.codes = SomeCodes(201);
+        Einstell.Archiv = archiv;
+        NewForm();
+        FreshView();
+        keyboard = FakeKeyboard{};
+        Use();
+        keyboard.foreground = 9;
+        Einstell.Archiv = archiv;
+        Read();
+        std::size_t enters = 0;
+        for (std::size_t at = keyboard.typed.find("{ENTER}"); at != std::string::npos;
+             at = keyboard.typed.find("{ENTER}", at + 1))
+            ++enters;
+        EXPECT_EQ(enters, std::size_t(typed));
+        ASSERT_EQ(view.balloons.size(), 1u);
+        EXPECT_NE(
+            view.balloons[0].text.find("\n" + std::to_string(typed) + " Barcodes eingetippt."),
+            std::string::npos)
+            << view.balloons[0].text;
         std::filesystem::remove_all(archive);
     }
 }

@@ -10,6 +10,10 @@
 # for each character, which the bare window shows apart from the delivery.
 # For each, a reference: the same number of keystrokes sent by the target
 # itself in one SendInput, the least any program's typing can take.
+# Both ways of sending (MODES, default both): Unicode input ("unicode") and
+# the keys of the keyboard layout ("layout", the check box "Tasten des
+# Tastaturlayouts senden"); PAUSES (default "0 5") the pauses tried. At
+# pause 0 the median span is held against the reference's: within 1.05.
 # Needs the windows preset's build.
 set -euo pipefail
 UI_PREFIX=${UI_PREFIX:-bench}
@@ -54,26 +58,39 @@ for kind in ${KINDS:-scroll line bare}; do
     ui_target_stop
   done
   echo "$kind, reference (the target's own SendInput): $(figures "${spans[@]}")"
-  for pause in 0 5; do
-    drv settext SpinETastPause "$pause"
-    spans=() sent=()
-    for _ in $(seq "$runs"); do
-      ui_target "$work/typed" -1 "$kind"
-      drv post $WM_APP_ACTIVATE 0 0
-      ui_sync
-      clicked=$(date +%s%N)
-      drv click BEintippen
-      UI_UNTIL=120 ui_until "200 codes sent" status_is "200 Barcodes eingetippt."
-      sent+=($((($(date +%s%N) - clicked) / 1000000)))
-      UI_UNTIL=120 ui_until "200 codes typed" count_is 2800
-      sleep 0.2
-      [ "$(cat "$work/typed")" = "$want" ] || ui_fail "pause $pause: what arrived differs"
-      spans+=($(span_of))
-      ui_target_stop
+  reference=$(ui_stats "${spans[@]}" | cut -d' ' -f2)
+  for mode in ${MODES:-unicode layout}; do
+    want_checked=0
+    [ "$mode" = layout ] && want_checked=1
+    [ "$(drv checked CheckBTastTasten)" = "$want_checked" ] || drv click CheckBTastTasten
+    for pause in ${PAUSES:-0 5}; do
+      drv settext SpinETastPause "$pause"
+      spans=() sent=()
+      for _ in $(seq "$runs"); do
+        ui_target "$work/typed" -1 "$kind"
+        drv post $WM_APP_ACTIVATE 0 0
+        ui_sync
+        clicked=$(date +%s%N)
+        drv click BEintippen
+        UI_UNTIL=120 ui_until "200 codes sent" status_is "200 Barcodes eingetippt."
+        sent+=($((($(date +%s%N) - clicked) / 1000000)))
+        UI_UNTIL=120 ui_until "200 codes typed" count_is 2800
+        sleep 0.2
+        [ "$(cat "$work/typed")" = "$want" ] || ui_fail "$mode, pause $pause: what arrived differs"
+        spans+=($(span_of))
+        ui_target_stop
+      done
+      echo "$kind, $mode, pause $pause ms: 200 codes x 13 characters + ENTER, first to last" \
+        "character: $(figures "${spans[@]}") ($runs runs, all in order);" \
+        "sent (click to the status, polled): $(printf '%s ' "${sent[@]}")ms"
+      if [ "$pause" = 0 ]; then
+        median=$(ui_stats "${spans[@]}" | cut -d' ' -f2)
+        awk -v m="$median" -v r="$reference" -v k="$kind" -v o="$mode" 'BEGIN {
+          q = r > 0 ? m / r : 0
+          printf "%s, %s, pause 0: %.3f of the reference (%s)\n", k, o, q,
+                 q <= 1.05 ? "within 1.05" : "NOT within 1.05" }'
+      fi
     done
-    echo "$kind, pause $pause ms: 200 codes x 13 characters + ENTER, first to last character:" \
-      "$(figures "${spans[@]}") ($runs runs, all in order);" \
-      "sent (click to the status, polled): $(printf '%s ' "${sent[@]}")ms"
   done
 done
 ui_close

@@ -113,4 +113,78 @@ case_controls() {
   ui_close
 }
 
+# Ctrl held in the target while the watch types: no key arrives with it
+# (Ctrl+Enter sends a mail), and the codes come once it is let go.
+case_held() {
+  ui_sim --code A:4006381333931 --code E:96385074 --pace full --out
+  settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 TrayMin REG_SZ 1 TrayAuto REG_SZ 1 \
+    Tastatur REG_SZ 1
+  ui_open
+  ui_hide
+  TYPETARGET_HOLD_CTRL_MS=5000 target
+  ui_pen in
+  expect_typed "4006381333931{ENTER}96385074{ENTER}"
+  # 17 is Ctrl itself.
+  awk '$1 != 17 && $2 == 1 { bad = 1 } END { exit bad }' "$work/typed.keys" ||
+    ui_fail "keys with Ctrl: $(tr '\n' ';' <"$work/typed.keys")"
+  local first
+  first=$(awk '$1 != 17 { print $4; exit }' "$work/typed.keys")
+  [ "$first" -ge 5000 ] || ui_fail "typed while Ctrl was down: first key at $first ms"
+  balloon $'2 Barcodes gelesen.\n2 Barcodes eingetippt.'
+  ui_close
+}
+
+# Both pauses in the key messages' own times: TastaturPause between any two
+# keys, and TastaturCodePause on top after each code's Enter.
+case_pauses() {
+  ui_sim --code A:4006381333931 --code E:96385074 --code C:STYLORIX-42 --pace full
+  downloaded TastaturPause REG_DWORD 10 TastaturCodePause REG_DWORD 400
+  target
+  to_window
+  drv click BEintippen
+  expect_typed "4006381333931{ENTER}96385074{ENTER}STYLORIX-42{ENTER}"
+  # The clock's tick may cut a gap short by one millisecond.
+  awk 'NR > 1 { gap = $5 - t; want = (vk == 13 ? 409 : 9); if (gap < want) bad = bad " " vk ":" gap }
+       { vk = $1; t = $5 } END { if (bad != "") { print bad; exit 1 } }' "$work/typed.keys" >"$work/gaps" ||
+    ui_fail "gaps short of the pauses:$(cat "$work/gaps")"
+  ui_close
+}
+
+# The layout's keys: letters as their virtual keys with Shift, digits
+# without, and no Unicode packet (VK_PACKET, 231) for what the layout has.
+case_layout() {
+  ui_sim --code C:STYLORIX-42 --code E:96385074 --pace full
+  downloaded TastaturTasten REG_SZ 1
+  target
+  to_window
+  drv click BEintippen
+  expect_typed "STYLORIX-42{ENTER}96385074{ENTER}"
+  local keys
+  keys=$(tr '\n' ';' <"$work/typed.keys")
+  ! grep -q '^231 ' "$work/typed.keys" || ui_fail "Unicode packets: $keys"
+  grep -q '^83 0 1 ' "$work/typed.keys" || ui_fail "no S with Shift: $keys"
+  grep -q '^57 0 0 ' "$work/typed.keys" || ui_fail "no 9 without Shift: $keys"
+  expect "2 Barcodes eingetippt." status 0
+  ui_close
+}
+
+# A window kept always on top by another program: "Eintippen" still types
+# where the user was last. (Under Wine the hook hears nothing, and the window
+# order, passing over windows kept on top, decides.)
+case_topmost() {
+  ui_sim --code A:4006381333931 --pace full
+  downloaded
+  target
+  TYPETARGET_TOPMOST=1 wine "$TARGET" "$(winepath -w "$work/top")" >/dev/null 2>&1 &
+  local top=$!
+  ui_until "the window on top" test -f "$work/top.time"
+  sleep 0.5
+  to_window
+  drv click BEintippen
+  expect_typed "4006381333931{ENTER}"
+  [ "$(cut -d' ' -f1 "$work/top.time")" = 0 ] || ui_fail "typed into the window on top"
+  kill "$top" 2>/dev/null || true
+  ui_close
+}
+
 "case_$ui_case"

@@ -22,7 +22,8 @@
 # SOAK_TYPE=1 has the watch type what it reads into the project's target
 # program, kept in front, and waits after each attempt until every archived
 # code has arrived there; at the end what arrived must be the archive's
-# codes, each as often and in the same order.
+# codes, each as often and in the same order. SOAK_TYPE=keys does the same
+# with the keys of the keyboard layout ("Tasten des Tastaturlayouts senden").
 # SOAK_FOLDER=1 forwards to a shared folder that now and then is gone or is a
 # file (not writable) for a docking or more; at the end, with the folder
 # back, it must come to hold the archive's lines, none lost.
@@ -176,6 +177,7 @@ summary() {
 ui_sim --pace real --out --deleted "$work/deleted"
 extra=()
 [ -z "$typing" ] || extra+=(Tastatur REG_SZ 1)
+[ "$typing" != keys ] || extra+=(TastaturTasten REG_SZ 1)
 [ -z "$sharing" ] || extra+=(ArchivOrdner REG_SZ "$(winepath -w "$work/shared" 2>/dev/null)")
 mkdir -p "$work/shared"
 settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 2 StartMin REG_SZ 1 TrayMin REG_SZ 1 \
