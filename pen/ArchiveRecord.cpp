@@ -5,10 +5,6 @@
 
 namespace {
 
-// The import's bound on a code: a quoted field that grows past it was no
-// quoted field, so a quote that never closes holds back a few lines at most.
-constexpr std::size_t kMaxCodeLength = 254;
-
 bool Digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -36,24 +32,6 @@ std::size_t CodeStart(std::string_view line) {
     std::size_t at = idEnd + 1;
     if (!Field(line, at, 5) || !Field(line, at, 3)) return std::string_view::npos;
     return at;
-}
-
-enum class Quote { Closed, Open, Broken };
-
-// Reads on in a quoted field: a doubled quote is one, a quote at the line's
-// end closes it, a quote before anything else breaks it. `length` counts the
-// code's bytes so far.
-Quote QuoteStep(std::string_view part, std::size_t& length) {
-    for (std::size_t i = 0; i < part.size(); ++i) {
-        if (part[i] == '"') {
-            if (i + 1 == part.size()) return Quote::Closed;
-            if (part[i + 1] != '"') return Quote::Broken;
-            ++i;
-        }
-        if (length == kMaxCodeLength) return Quote::Broken;
-        ++length;
-    }
-    return Quote::Open;
 }
 
 // One line at `at`: its text without the line end, and where the next starts;
@@ -147,4 +125,18 @@ RecordCut WholeRecords(std::string_view data, bool atEnd,
         cut = {at, cut.records + 1};
     }
     return cut;
+}
+
+Quote QuoteStep(std::string_view part, std::size_t& length, std::string* code) {
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (part[i] == '"') {
+            if (i + 1 == part.size()) return Quote::Closed;
+            if (part[i + 1] != '"') return Quote::Broken;
+            ++i;
+        }
+        if (length == kMaxCodeLength) return Quote::Broken;
+        ++length;
+        if (code) *code += part[i];
+    }
+    return Quote::Open;
 }

@@ -7,7 +7,27 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+
+// The longest code a pen's block can hold (its length byte counts the
+// symbology too): a quoted field that grows past it was no quoted field, so a
+// quote that never closes holds back a few lines at most.
+inline constexpr std::size_t kMaxCodeLength = 254;
+
+enum class Quote { Closed, Open, Broken };
+
+// Reads on in a quoted code field, from after its opening quote or from the
+// start of a line it spans to: a doubled quote is one, a quote at the line's
+// end closes it, a quote before anything else breaks it. `length` counts the
+// code's bytes so far; what is read is added to `code` when one is given.
+Quote QuoteStep(std::string_view part, std::size_t& length, std::string* code = nullptr);
+
+// The same, adding to `code`.
+inline Quote QuoteStep(std::string_view part, std::string& code) {
+    std::size_t length = code.size();
+    return QuoteStep(part, length, &code);
+}
 
 // The whole records at the start of data, which starts where a record does.
 struct RecordCut {

@@ -8,15 +8,15 @@
 #include <utility>
 
 #include "ArchiveForward.h"
+#include "ArchiveRecord.h"
 #include "PenArchive.h"
 #include "PenExport.h"
 #include "Utf.h"
 
 namespace {
 
-// The import's bounds: the longest code a pen holds, and a line no archive
-// line comes near (the longest code quoted, with the longest device ID).
-constexpr std::size_t kMaxCodeLength = 254;
+// The import's bound on a line: no archive line comes near it (the longest
+// code quoted, with the longest device ID).
 constexpr std::size_t kMaxLine = 4096;
 // A month's file is read this much at a time.
 constexpr std::size_t kChunk = 1024 * 1024;
@@ -53,23 +53,6 @@ bool Prefix(std::string_view line, ArchiveEntry& entry, std::size_t& at) {
     entry.uploads = std::uint16_t(uploads);
     entry.symbology = std::uint8_t(symbology);
     return true;
-}
-
-enum class Quote { Closed, Open, Broken };
-
-// As the import: a doubled quote is one, a quote at the line's end closes
-// the field, a quote before anything else breaks it.
-Quote QuoteStep(std::string_view part, std::string& code) {
-    for (std::size_t i = 0; i < part.size(); ++i) {
-        if (part[i] == '"') {
-            if (i + 1 == part.size()) return Quote::Closed;
-            if (part[i + 1] != '"') return Quote::Broken;
-            ++i;
-        }
-        if (code.size() == kMaxCodeLength) return Quote::Broken;
-        code += part[i];
-    }
-    return Quote::Open;
 }
 
 struct Held {

@@ -7,14 +7,12 @@
 #include <iterator>
 #include <system_error>
 
+#include "ArchiveRecord.h"
 #include "PenExport.h"
 #include "Utf.h"
 
 namespace {
 
-// The longest code a pen's block can hold: its length byte counts the
-// symbology too.
-constexpr std::size_t kMaxCodeLength = 254;
 // No line of a code file comes near this: an archive line with the longest
 // code, in UTF-8 at three bytes a character. Longer lines are kept only this
 // far, to be named.
@@ -138,24 +136,6 @@ struct HeldLine {
 
 bool Special(std::string_view code) {
     return code.find_first_of("\r\n\"") != std::string_view::npos;
-}
-
-enum class Quote { Closed, Open, Broken };
-
-// Reads on in a quoted field, from after its opening quote or from the start
-// of a line it spans to: a doubled quote is one, a quote at the line's end
-// closes it, a quote before anything else breaks it.
-Quote QuoteStep(std::string_view part, std::string& code) {
-    for (std::size_t i = 0; i < part.size(); ++i) {
-        if (part[i] == '"') {
-            if (i + 1 == part.size()) return Quote::Closed;
-            if (part[i + 1] != '"') return Quote::Broken;
-            ++i;
-        }
-        if (code.size() == kMaxCodeLength) return Quote::Broken;
-        code += part[i];
-    }
-    return Quote::Open;
 }
 
 // One layout followed over the file: whether every line so far fits it, and
