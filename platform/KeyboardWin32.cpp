@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "HandlesWin32.h"
@@ -68,13 +70,42 @@ void Append(std::vector<INPUT>& out, const Stroke& stroke) {
     }
 }
 
+// What the layout's calls answered, kept while the target's layout stays:
+// under Wine each call goes to the X server, and 200 codes ask the same few
+// characters thousands of times.
+struct LayoutAnswers {
+    HKL layout = nullptr;
+    std::unordered_map<char16_t, std::optional<LayoutKey>> keys;
+    std::unordered_map<std::uint16_t, std::uint16_t> scans;
+};
+
 // The layout of the window's thread, as VkKeyScanExW and MapVirtualKeyExW
 // read it.
 class Win32Layout final : public KeyLayout {
   public:
-    explicit Win32Layout(HWND window)
-        : layout_(GetKeyboardLayout(GetWindowThreadProcessId(window, nullptr))) {}
+    Win32Layout(HWND window, LayoutAnswers& answers)
+        : layout_(GetKeyboardLayout(GetWindowThreadProcessId(window, nullptr))), answers_(answers) {
+        if (answers_.layout == layout_) return;
+        answers_ = {};
+        answers_.layout = layout_;
+    }
     std::optional<LayoutKey> KeyFor(char16_t c) const override {
+        const auto known = answers_.keys.find(c);
+        if (known != answers_.keys.end()) return known->second;
+        return answers_.keys[c] = Ask(c);
+    }
+    std::uint16_t ScanCode(std::uint16_t vk) const override {
+        const auto known = answers_.scans.find(vk);
+        if (known != answers_.scans.end()) return known->second;
+        // The right Alt key has the left one's scan code, told apart by the
+        // extended flag.
+        const std::uint16_t asked = vk == VK_RMENU ? VK_MENU : vk;
+        return answers_.scans[vk] =
+                   std::uint16_t(MapVirtualKeyExW(asked, MAPVK_VK_TO_VSC, layout_));
+    }
+
+  private:
+    std::optional<LayoutKey> Ask(char16_t c) const {
         const SHORT found = VkKeyScanExW(wchar_t(c), layout_);
         if (found == -1) return std::nullopt;
         const unsigned state = unsigned(found >> 8) & 0xFF;
@@ -89,15 +120,9 @@ class Win32Layout final : public KeyLayout {
         key.dead = (MapVirtualKeyExW(key.vk, MAPVK_VK_TO_CHAR, layout_) & 0x80000000u) != 0;
         return key;
     }
-    std::uint16_t ScanCode(std::uint16_t vk) const override {
-        // The right Alt key has the left one's scan code, told apart by the
-        // extended flag.
-        if (vk == VK_RMENU) vk = VK_MENU;
-        return std::uint16_t(MapVirtualKeyExW(vk, MAPVK_VK_TO_VSC, layout_));
-    }
 
-  private:
     HKL layout_;
+    LayoutAnswers& answers_;
 };
 
 std::optional<DWORD> IntegrityLevel(HANDLE process) {
@@ -205,7 +230,7 @@ class Win32Keyboard final : public Keyboard {
     Typed Type(WindowRef window, std::span<const TypeStep> steps, const TypeOptions& options,
                const std::function<void(std::int32_t)>& wait) override {
         HWND target = reinterpret_cast<HWND>(window);
-        const Win32Layout layout(target);
+        const Win32Layout layout(target, answers_);
         const std::vector<Stroke> strokes =
             PlanStrokes(steps, options.layoutKeys ? &layout : nullptr);
         // A key the user holds would combine with ours, and our modifiers'
@@ -241,6 +266,7 @@ class Win32Keyboard final : public Keyboard {
 
   private:
     Owned<HWINEVENTHOOK, UnhookCloser> hook_;
+    LayoutAnswers answers_;
 };
 
 }  // namespace

@@ -6,10 +6,12 @@
 // edit, as in a form) or "bare" (a window that only records, to tell the
 // system's delivery from an edit control's own work). A STEAL-AFTER below 0
 // steals nothing.
-//   typetarget.exe LOG STEAL-AFTER KIND CODES
+//   typetarget.exe LOG STEAL-AFTER KIND CODES [keys]
 // types CODES codes of 13 digits, each with Enter, into its own window in
 // one SendInput, half a second after it came up: what no program's typing
-// can beat, for the benchmark to hold the program against.
+// can beat, for the benchmark to hold the program against. The digits go as
+// Unicode input, or with "keys" as the keys of the layout, as the program
+// sends them with "Tasten des Tastaturlayouts senden".
 // LOG gets the characters received (UTF-8), the keys Tab and Enter as {TAB}
 // and {ENTER}, and any other control character that arrived as {CHAR n}.
 // LOG.time gets "COUNT FIRST LAST": the characters and keys received and
@@ -250,7 +252,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc > 4) {
         const long codes = std::wcstol(argv[4], nullptr, 10);
-        std::thread([codes] {
+        const bool keys = argc > 5 && std::wstring(argv[5]) == L"keys";
+        std::thread([codes, keys] {
             Sleep(500);
             std::vector<INPUT> events;
             auto stroke = [&events](WORD vk, WORD unit) {
@@ -264,8 +267,13 @@ int wmain(int argc, wchar_t** argv) {
                 events.push_back(in);
             };
             for (long code = 0; code < codes; ++code) {
-                for (long digit = 0; digit < 13; ++digit)
-                    stroke(0, WORD(L'0' + (code + digit) % 10));
+                for (long digit = 0; digit < 13; ++digit) {
+                    const WORD unit = WORD(L'0' + (code + digit) % 10);
+                    if (keys)
+                        stroke(unit, WORD(MapVirtualKeyW(unit, MAPVK_VK_TO_VSC)));
+                    else
+                        stroke(0, unit);
+                }
                 stroke(VK_RETURN, 0);
             }
             SendInput(UINT(events.size()), events.data(), sizeof(INPUT));

@@ -8,8 +8,9 @@
 # edit with a scroll bar ("scroll"), a single-line edit ("line") and a bare
 # window that only records ("bare"): Wine's edit control takes its own time
 # for each character, which the bare window shows apart from the delivery.
-# For each, a reference: the same number of keystrokes sent by the target
-# itself in one SendInput, the least any program's typing can take.
+# For each, a reference: the same keystrokes sent by the target itself in one
+# SendInput (as Unicode input, or as the layout's keys), the least any
+# program's typing can take.
 # Both ways of sending (MODES, default both): Unicode input ("unicode") and
 # the keys of the keyboard layout ("layout", the check box "Tasten des
 # Tastaturlayouts senden"); PAUSES (default "0 5") the pauses tried. At
@@ -50,16 +51,16 @@ figures() {
   echo "min $min ms, median $med ms, max $max ms"
 }
 for kind in ${KINDS:-scroll line bare}; do
-  spans=()
-  for _ in $(seq "$runs"); do
-    ui_target "$work/typed" -1 "$kind" 200
-    UI_UNTIL=120 ui_until "200 codes typed by the target itself" count_is 2800
-    spans+=($(span_of))
-    ui_target_stop
-  done
-  echo "$kind, reference (the target's own SendInput): $(figures "${spans[@]}")"
-  reference=$(ui_stats "${spans[@]}" | cut -d' ' -f2)
   for mode in ${MODES:-unicode layout}; do
+    spans=()
+    for _ in $(seq "$runs"); do
+      ui_target "$work/typed" -1 "$kind" 200 "$([ "$mode" = layout ] && echo keys || echo text)"
+      UI_UNTIL=120 ui_until "200 codes typed by the target itself" count_is 2800
+      spans+=($(span_of))
+      ui_target_stop
+    done
+    echo "$kind, $mode, reference (the target's own SendInput): $(figures "${spans[@]}")"
+    reference=$(ui_stats "${spans[@]}" | cut -d' ' -f2)
     want_checked=0
     [ "$mode" = layout ] && want_checked=1
     [ "$(drv checked CheckBTastTasten)" = "$want_checked" ] || drv click CheckBTastTasten
