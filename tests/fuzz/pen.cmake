@@ -22,7 +22,7 @@ endforeach()
 # Code files to load: export layouts and the archive.
 add_executable(fuzz_code_file ${CMAKE_CURRENT_LIST_DIR}/FuzzCodeFile.cpp
                ${root}/pen/PenImport.cpp ${root}/pen/PenExport.cpp ${root}/pen/CPVars.cpp
-               ${root}/pen/FileReplacePosix.cpp ${root}/serial/DevicePath.cpp
+               ${root}/pen/ArchiveRecord.cpp ${root}/pen/FileReplacePosix.cpp ${root}/serial/DevicePath.cpp
                ${root}/platform/Utf.cpp)
 target_include_directories(fuzz_code_file PRIVATE ${root}/pen ${root}/platform ${root}/serial
                                                   ${root}/version)
@@ -34,7 +34,7 @@ set_target_properties(fuzz_code_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE
 # Code files in the counted layout, after the line that names its columns.
 add_executable(fuzz_counted_file ${CMAKE_CURRENT_LIST_DIR}/FuzzCountedFile.cpp
                ${root}/pen/PenImport.cpp ${root}/pen/PenExport.cpp ${root}/pen/CPVars.cpp
-               ${root}/pen/FileReplacePosix.cpp ${root}/serial/DevicePath.cpp
+               ${root}/pen/ArchiveRecord.cpp ${root}/pen/FileReplacePosix.cpp ${root}/serial/DevicePath.cpp
                ${root}/platform/Utf.cpp)
 target_include_directories(fuzz_counted_file PRIVATE ${root}/pen ${root}/platform ${root}/serial
                                                      ${root}/version)

@@ -3,7 +3,9 @@ set(fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefin
 set(root ${PROJECT_SOURCE_DIR})
 add_executable(fuzz_param_sheet ${CMAKE_CURRENT_LIST_DIR}/FuzzParamSheet.cpp
                ${root}/ui/ParamSheet.cpp ${root}/ui/Layout.cpp ${root}/pen/PenImport.cpp
-               ${root}/pen/CPVars.cpp ${root}/platform/Utf.cpp)
+               ${root}/pen/PenExport.cpp ${root}/pen/ArchiveRecord.cpp ${root}/pen/CPVars.cpp
+               ${root}/pen/FileReplacePosix.cpp ${root}/serial/DevicePath.cpp
+               ${root}/platform/Utf.cpp)
 target_include_directories(fuzz_param_sheet PRIVATE ${root}/ui ${root}/pen ${root}/platform
                                                     ${root}/serial ${root}/version)
 target_compile_options(fuzz_param_sheet PRIVATE ${fuzz_flags})
