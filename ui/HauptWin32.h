@@ -10,6 +10,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,12 @@ class HauptWin32 : public HauptView {
 
     // List view (ListWin32.cpp)
     void SetUpList();
+    // The columns of a report list, at this window's DPI.
+    void AddColumns(HWND list, std::span<const ListColumn> columns);
+    // Ctrl+A, Ctrl+C and Ctrl+T in a list: all rows selected, or the
+    // presenter's copy and typing.
+    LRESULT ListKeyDown(const NMHDR& hdr, Ctl list, void (TFHaupt::*copy)(),
+                        void (TFHaupt::*type)());
     LRESULT ListNotify(const NMHDR& hdr);
     void AddRow(const std::vector<std::string>& cells);
     // The result list of "Verlauf" (HistoryWin32.cpp): its rows are kept

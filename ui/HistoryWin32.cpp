@@ -14,21 +14,11 @@ namespace ui {
 void HauptWin32::SetUpHistoryList() {
     HWND list = Hwnd(Ctl::ListVerlauf);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-    int index = 0;
-    for (const ListColumn& c : HistoryColumns()) {
-        std::wstring text = platform::Widen(c.caption);
-        LVCOLUMNW col{};
-        col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        col.pszText = text.data();
-        col.cx = Scale(c.width);
-        col.iSubItem = index;
-        SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(index++), LPARAM(&col));
-    }
+    AddColumns(list, HistoryColumns());
     SendMessageW(list, LVM_SETITEMCOUNT, WPARAM(historyRows_.size()), 0);
 }
 
 LRESULT HauptWin32::HistoryNotify(const NMHDR& hdr) {
-    TFHaupt& form = *form_;
     switch (hdr.code) {
         case LVN_GETDISPINFOW: {
             auto& info = *reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&hdr));
@@ -43,23 +33,9 @@ LRESULT HauptWin32::HistoryNotify(const NMHDR& hdr) {
             lstrcpynW(info.item.pszText, text ? text->c_str() : L"", info.item.cchTextMax);
             return 0;
         }
-        case LVN_KEYDOWN: {
-            // Ctrl+A selects every row, Ctrl+C copies the selected ones, Ctrl+T
-            // types their codes, as in the barcode list.
-            const auto& key = *reinterpret_cast<const NMLVKEYDOWN*>(&hdr);
-            if (GetKeyState(VK_CONTROL) >= 0) return 0;
-            if (key.wVKey == 'A') {
-                LVITEMW all{};
-                all.stateMask = LVIS_SELECTED;
-                all.state = LVIS_SELECTED;
-                SendMessageW(Hwnd(Ctl::ListVerlauf), LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&all));
-            } else if (key.wVKey == 'C') {
-                form.Safely([&] { form.ListVerlaufCopySelection(); });
-            } else if (key.wVKey == 'T') {
-                form.Safely([&] { form.BVerlaufEintippenClick(); });
-            }
-            return 0;
-        }
+        case LVN_KEYDOWN:
+            return ListKeyDown(hdr, Ctl::ListVerlauf, &TFHaupt::ListVerlaufCopySelection,
+                               &TFHaupt::BVerlaufEintippenClick);
         default:
             return 0;
     }

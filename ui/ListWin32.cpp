@@ -10,10 +10,9 @@
 
 namespace ui {
 
-void HauptWin32::SetUpList() {
-    HWND list = Hwnd(Ctl::ListView1);
+void HauptWin32::AddColumns(HWND list, std::span<const ListColumn> columns) {
     int index = 0;
-    for (const ListColumn& c : ListColumns()) {
+    for (const ListColumn& c : columns) {
         std::wstring text = platform::Widen(c.caption);
         LVCOLUMNW col{};
         col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
@@ -22,6 +21,30 @@ void HauptWin32::SetUpList() {
         col.iSubItem = index;
         SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(index++), LPARAM(&col));
     }
+}
+
+LRESULT HauptWin32::ListKeyDown(const NMHDR& hdr, Ctl list, void (TFHaupt::*copy)(),
+                                void (TFHaupt::*type)()) {
+    // Ctrl+A selects every row, Ctrl+C copies the selected ones, Ctrl+T
+    // types them into the program the user was in before.
+    const auto& key = *reinterpret_cast<const NMLVKEYDOWN*>(&hdr);
+    if (GetKeyState(VK_CONTROL) >= 0) return 0;
+    TFHaupt& form = *form_;
+    if (key.wVKey == 'A') {
+        LVITEMW all{};
+        all.stateMask = LVIS_SELECTED;
+        all.state = LVIS_SELECTED;
+        SendMessageW(Hwnd(list), LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&all));
+    } else if (key.wVKey == 'C') {
+        form.Safely([&] { (form.*copy)(); });
+    } else if (key.wVKey == 'T') {
+        form.Safely([&] { (form.*type)(); });
+    }
+    return 0;
+}
+
+void HauptWin32::SetUpList() {
+    AddColumns(Hwnd(Ctl::ListView1), ListColumns());
 }
 
 LRESULT HauptWin32::ListNotify(const NMHDR& hdr) {
@@ -41,23 +64,9 @@ LRESULT HauptWin32::ListNotify(const NMHDR& hdr) {
         case NM_DBLCLK:
             form.Safely([&] { form.ListView1DblClick(); });
             return 0;
-        case LVN_KEYDOWN: {
-            // Ctrl+A selects every row, Ctrl+C copies the selected ones, Ctrl+T
-            // types them into the program the user was in before.
-            const auto& key = *reinterpret_cast<const NMLVKEYDOWN*>(&hdr);
-            if (GetKeyState(VK_CONTROL) >= 0) return 0;
-            if (key.wVKey == 'A') {
-                LVITEMW all{};
-                all.stateMask = LVIS_SELECTED;
-                all.state = LVIS_SELECTED;
-                SendMessageW(Hwnd(Ctl::ListView1), LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&all));
-            } else if (key.wVKey == 'C') {
-                form.Safely([&] { form.ListView1CopySelection(); });
-            } else if (key.wVKey == 'T') {
-                form.Safely([&] { form.BEintippenClick(); });
-            }
-            return 0;
-        }
+        case LVN_KEYDOWN:
+            return ListKeyDown(hdr, Ctl::ListView1, &TFHaupt::ListView1CopySelection,
+                               &TFHaupt::BEintippenClick);
         case LVN_BEGINLABELEDITW:
             return FALSE;  // the first column may be edited
         case LVN_ENDLABELEDITW: {
