@@ -19,6 +19,9 @@ namespace {
 // the Windows key before a code, and how often it looks.
 constexpr std::int32_t kHeldWaitMs = 10000;
 constexpr std::int32_t kHeldLookMs = 50;
+// Strokes in one batch at pause 0: a stop or a shown window still takes
+// effect between batches.
+constexpr std::size_t kBatchStrokes = 1000;
 const char* const kElevated =
     "Das Zielprogramm läuft als Administrator: Stylorix Control kann dort nicht eintippen.";
 // The list's column "Anzahl".
@@ -116,7 +119,10 @@ void TFHaupt::TypeCodes() {
         if (ms > 0) pen_.Delay(ms);
     };
     const platform::TypeOptions options{Einstell.TastaturPause, Einstell.TastaturTasten};
-    for (const CodeToType& code : typeCodes_) {
+    // Without pauses several codes go in one batch: nothing the user does can
+    // come between its keys, and the receiver is not woken for every code.
+    const bool batched = Einstell.TastaturPause <= 0 && Einstell.TastaturCodePause <= 0;
+    for (std::size_t next = 0; next < typeCodes_.size();) {
         if (pen_.CommandsStopped() || (!shown && view_.Visible())) break;
         // The pause between two strokes also stands between two codes, and a
         // form may need time after a code to load its next page.
@@ -131,15 +137,25 @@ void TFHaupt::TypeCodes() {
             typeHeld_ = !pen_.CommandsStopped();
             break;
         }
-        const std::vector<platform::TypeStep> steps =
-            TypingPlan(Einstell.TastaturVorlage, code.code, code.count);
+        std::vector<platform::TypeStep> steps;
+        std::vector<std::size_t> ends;  // strokes up to the end of each code
+        std::size_t strokes = 0;
+        do {
+            const CodeToType& code = typeCodes_[next++];
+            const std::vector<platform::TypeStep> plan =
+                TypingPlan(Einstell.TastaturVorlage, code.code, code.count);
+            steps.insert(steps.end(), plan.begin(), plan.end());
+            strokes += platform::StrokeCount(plan);
+            ends.push_back(strokes);
+        } while (batched && next < typeCodes_.size() && strokes < kBatchStrokes);
         const platform::Typed typed = keyboard_->Type(typeTarget_, steps, options, wait);
         typedUnicode_ += typed.unicode;
-        if (typed.strokes < platform::StrokeCount(steps)) {
+        typed_ +=
+            std::size_t(std::upper_bound(ends.begin(), ends.end(), typed.strokes) - ends.begin());
+        if (typed.strokes < strokes) {
             typeHeld_ = keyboard_->ModifierHeld();
             break;
         }
-        ++typed_;
     }
     std::string status = TypedText();
     std::replace(status.begin(), status.end(), '\r', ' ');

@@ -105,6 +105,7 @@ struct FakeKeyboard : platform::Keyboard {
     std::int64_t heldUntil = 0;
     std::size_t strokesWhileHeld = 0;
     std::vector<std::int64_t> strokeTimes;
+    std::vector<std::size_t> batches;  // the strokes asked for in each call
 
     platform::WindowRef ForeignForeground() override { return foreground; }
     bool ModifierHeld() override { return now() < heldUntil; }
@@ -119,6 +120,10 @@ struct FakeKeyboard : platform::Keyboard {
                          const std::function<void(std::int32_t)>& wait) override {
         typedInto = w;
         options = o;
+        batches.push_back(platform::StrokeCount(steps));
+        // Without a pause the keys go in one SendInput: a key pressed
+        // meanwhile comes after all of them.
+        const bool heldAtStart = ModifierHeld();
         platform::Typed sent;
         auto stroke = [&](const std::string& what) {
             if (strokesLeft == 0) return false;
@@ -129,7 +134,7 @@ struct FakeKeyboard : platform::Keyboard {
             --strokesLeft;
             typed += what;
             strokeTimes.push_back(now());
-            if (ModifierHeld()) ++strokesWhileHeld;
+            if (o.pauseMs > 0 ? ModifierHeld() : heldAtStart) ++strokesWhileHeld;
             ++sent.strokes;
             if (afterStroke) afterStroke();
             return true;
@@ -317,16 +322,18 @@ TEST_F(Typing, WaitsForHeldKeys) {
         std::int64_t heldFor;             // from the start
         std::int64_t heldAfterFirst = 0;  // pressed after the first code
         std::string typed;
-        std::string box;  // empty: none
+        std::string box;         // empty: none
+        std::int32_t pause = 0;  // above 0 each code goes alone
     } cases[] = {
         {"none", 0, 0, "111{ENTER}222{ENTER}333{ENTER}", ""},
         {"let go after 3 s", 3000, 0, "111{ENTER}222{ENTER}333{ENTER}", ""},
         {"let go just in time", 9950, 0, "111{ENTER}222{ENTER}333{ENTER}", ""},
-        {"pressed between codes, let go", 0, 700, "111{ENTER}222{ENTER}333{ENTER}", ""},
+        {"pressed between codes, let go", 0, 700, "111{ENTER}222{ENTER}333{ENTER}", "", 5},
+        {"pressed while one batch goes", 0, INT64_MAX / 4, "111{ENTER}222{ENTER}333{ENTER}", "", 0},
         {"held for good", INT64_MAX / 2, 0, "",
          "0 Barcodes eingetippt, 3 nicht eingetippt: eine Taste wird gehalten."},
         {"pressed after the first code for good", 0, INT64_MAX / 4, "111{ENTER}",
-         "1 Barcode eingetippt, 2 nicht eingetippt: eine Taste wird gehalten."},
+         "1 Barcode eingetippt, 2 nicht eingetippt: eine Taste wird gehalten.", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,6 +341,7 @@ TEST_F(Typing, WaitsForHeldKeys) {
         Use();
         FreshView();
         Rows({"111", "222", "333"});
+        Einstell.TastaturPause = c.pause;
         keyboard.last = 3;
         const std::int64_t start = clock->NowMs();
         keyboard.heldUntil = start + c.heldFor;
@@ -356,6 +364,50 @@ TEST_F(Typing, WaitsForHeldKeys) {
             // Given up after ten seconds.
             EXPECT_GE(clock->NowMs() - start, 10000);
             EXPECT_LT(clock->NowMs() - start, 11000);
+        }
+    }
+}
+
+// Without pauses the codes go in batches of about 1,000 strokes; a stop, a
+// held key or a change of window takes effect between two of them.
+TEST_F(Typing, CodesGoInBatchesWithoutPauses) {
+    struct Case {
+        std::int32_t pause, codePause;
+        bool heldAfterFirstBatch;
+        std::vector<std::size_t> batches;  // strokes in each
+        std::size_t typed;
+    } cases[] = {
+        {0, 0, false, {1008, 392}, 100},
+        {0, 0, true, {1008}, 72},
+        {1, 0, false, std::vector<std::size_t>(100, 14), 100},
+        {0, 1, false, std::vector<std::size_t>(100, 14), 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pause) + "/" + std::to_string(c.codePause) + "/" +
+                     std::to_string(c.heldAfterFirstBatch));
+        keyboard = FakeKeyboard{};
+        Use();
+        FreshView();
+        view.rows.clear();
+        for (int i = 0; i < 100; ++i)
+            view.rows.push_back({std::to_string(4006381331000 + i), "0x41", "", "OK", "", "", ""});
+        Einstell.TastaturPause = c.pause;
+        Einstell.TastaturCodePause = c.codePause;
+        keyboard.last = 3;
+        if (c.heldAfterFirstBatch)
+            keyboard.afterStroke = [this] {
+                if (keyboard.strokeTimes.size() == 1008) keyboard.heldUntil = INT64_MAX / 4;
+            };
+        form->BEintippenClick();
+        EXPECT_EQ(keyboard.batches, c.batches);
+        EXPECT_EQ(keyboard.strokesWhileHeld, 0u);
+        EXPECT_EQ(keyboard.typed.size(), c.typed * 20);
+        if (c.typed == 100) {
+            EXPECT_TRUE(view.boxes.empty());
+        } else {
+            ASSERT_EQ(view.boxes.size(), 1u);
+            EXPECT_EQ(view.boxes[0].text,
+                      "72 Barcodes eingetippt, 28 nicht eingetippt: eine Taste wird gehalten.");
         }
     }
 }
@@ -443,8 +495,9 @@ TEST_F(WatchTyping, NotTyped) {
          "3 Barcodes gelesen.\n1 Barcode eingetippt, 2 nicht: das Fenster im Vordergrund hat "
          "gewechselt.",
          "4006381331001{ENTER}4"},
-        {"the window shown while typing",
+        {"the window shown while typing, 5 ms between keys",
          [this] {
+             Einstell.TastaturPause = 5;
              keyboard.foreground = 9;
              keyboard.afterStroke = [this] {
                  if (keyboard.typed.ends_with("{ENTER}")) view.visible = true;
@@ -485,6 +538,7 @@ TEST_F(WatchTyping, NotTyped) {
         keyboard = FakeKeyboard{};
         Use();
         std::filesystem::remove_all(archive);
+        Einstell.TastaturPause = 0;
         c.set();
         Read(c.typing);
         EXPECT_EQ(keyboard.typed, c.typed);
