@@ -122,14 +122,15 @@ void TFHaupt::TypeCodes() {
     // Without pauses several codes go in one batch: nothing the user does can
     // come between its keys, and the receiver is not woken for every code.
     const bool batched = Einstell.TastaturPause <= 0 && Einstell.TastaturCodePause <= 0;
+    const auto interrupted = [&] { return pen_.CommandsStopped() || (!shown && view_.Visible()); };
     for (std::size_t next = 0; next < typeCodes_.size();) {
-        if (pen_.CommandsStopped() || (!shown && view_.Visible())) break;
+        if (interrupted()) break;
         // The pause between two strokes also stands between two codes, and a
         // form may need time after a code to load its next page.
         if (typed_ > 0) {
             wait(Einstell.TastaturPause);
             wait(Einstell.TastaturCodePause);
-            if (pen_.CommandsStopped() || (!shown && view_.Visible())) break;
+            if (interrupted()) break;
         }
         // A key the user holds would combine with every typed one (Ctrl+Enter
         // sends a mail).

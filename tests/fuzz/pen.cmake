@@ -19,30 +19,20 @@ foreach(t fuzz_pen_replies fuzz_option_line)
   set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fuzz)
 endforeach()
 
-# Code files to load: export layouts and the archive.
-add_executable(fuzz_code_file ${CMAKE_CURRENT_LIST_DIR}/FuzzCodeFile.cpp
-               ${root}/pen/PenImport.cpp ${root}/pen/PenExport.cpp ${root}/pen/CPVars.cpp
-               ${root}/pen/ArchiveRecord.cpp ${root}/pen/FileReplacePosix.cpp ${root}/serial/DevicePath.cpp
-               ${root}/platform/Utf.cpp)
-target_include_directories(fuzz_code_file PRIVATE ${root}/pen ${root}/platform ${root}/serial
-                                                  ${root}/version)
-target_compile_options(fuzz_code_file PRIVATE ${fuzz_flags})
-target_link_options(fuzz_code_file PRIVATE ${fuzz_flags})
-target_link_libraries(fuzz_code_file PRIVATE stylorix_warnings)
-set_target_properties(fuzz_code_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fuzz)
-
-# Code files in the counted layout, after the line that names its columns.
-add_executable(fuzz_counted_file ${CMAKE_CURRENT_LIST_DIR}/FuzzCountedFile.cpp
-               ${root}/pen/PenImport.cpp ${root}/pen/PenExport.cpp ${root}/pen/CPVars.cpp
-               ${root}/pen/ArchiveRecord.cpp ${root}/pen/FileReplacePosix.cpp ${root}/serial/DevicePath.cpp
-               ${root}/platform/Utf.cpp)
-target_include_directories(fuzz_counted_file PRIVATE ${root}/pen ${root}/platform ${root}/serial
-                                                     ${root}/version)
-target_compile_options(fuzz_counted_file PRIVATE ${fuzz_flags})
-target_link_options(fuzz_counted_file PRIVATE ${fuzz_flags})
-target_link_libraries(fuzz_counted_file PRIVATE stylorix_warnings)
-set_target_properties(fuzz_counted_file PROPERTIES RUNTIME_OUTPUT_DIRECTORY
-                                                   ${CMAKE_BINARY_DIR}/tests/fuzz)
+# Code files to load: export layouts and the archive (fuzz_code_file), and
+# the counted layout after the line that names its columns (fuzz_counted_file).
+set(code_file_sources ${root}/pen/PenImport.cpp ${root}/pen/PenExport.cpp ${root}/pen/CPVars.cpp
+    ${root}/pen/ArchiveRecord.cpp ${root}/pen/FileReplacePosix.cpp ${root}/serial/DevicePath.cpp
+    ${root}/platform/Utf.cpp)
+add_executable(fuzz_code_file ${CMAKE_CURRENT_LIST_DIR}/FuzzCodeFile.cpp ${code_file_sources})
+add_executable(fuzz_counted_file ${CMAKE_CURRENT_LIST_DIR}/FuzzCountedFile.cpp ${code_file_sources})
+foreach(t fuzz_code_file fuzz_counted_file)
+  target_include_directories(${t} PRIVATE ${root}/pen ${root}/platform ${root}/serial ${root}/version)
+  target_compile_options(${t} PRIVATE ${fuzz_flags})
+  target_link_options(${t} PRIVATE ${fuzz_flags})
+  target_link_libraries(${t} PRIVATE stylorix_warnings)
+  set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fuzz)
+endforeach()
 
 # The shared folder's offsets file.
 add_executable(fuzz_forward_offsets ${CMAKE_CURRENT_LIST_DIR}/FuzzForwardOffsets.cpp
