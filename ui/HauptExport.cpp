@@ -159,7 +159,7 @@ void TFHaupt::BArchivClick() {
 
 void TFHaupt::ListView1DblClick() {
     // Only a double-click on an item looks it up, not one beside the rows.
-    const std::optional<int> row = view_.RowAtCursor();
+    const std::optional<int> row = view_.DoubleClickedRow();
     if (!row) return;
     const std::string url = view_.Text(Ctl::ESearch1);
     if (url.find("%s") == std::string::npos)

@@ -253,8 +253,9 @@ class HauptView {
     // Rows of five cells at the end; a view may draw the list once, after the last.
     virtual void AddRows(const std::vector<std::vector<std::string>>& rows) = 0;
     virtual std::string RowText(int row, int column) = 0;
-    // The row whose icon, label or state icon lies under the mouse cursor.
-    virtual std::optional<int> RowAtCursor() = 0;
+    // While a double-click on the list is handled: the row whose icon, label
+    // or state icon lies under the point clicked.
+    virtual std::optional<int> DoubleClickedRow() = 0;
     virtual std::vector<int> SelectedRows() = 0;
     virtual int RowCount() = 0;
 

@@ -101,7 +101,7 @@ class HauptWin32 : public HauptView {
     void ClearRows() override;
     void AddRows(const std::vector<std::vector<std::string>>& rows) override;
     std::string RowText(int row, int column) override;
-    std::optional<int> RowAtCursor() override;
+    std::optional<int> DoubleClickedRow() override;
     std::vector<int> SelectedRows() override;
     int RowCount() override;
     void ClearHistoryRows() override;
@@ -201,6 +201,8 @@ class HauptWin32 : public HauptView {
     platform::OwnedBrush yellow_;
     std::vector<HWND> yellowControls_;  // the controls of the Yellow style
     std::vector<std::vector<std::wstring>> historyRows_;
+    // The list's point (client coordinates) of the double-click being handled.
+    POINT doubleClickAt_{-1, -1};
 };
 
 }  // namespace ui

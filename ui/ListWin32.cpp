@@ -62,7 +62,11 @@ LRESULT HauptWin32::ListNotify(const NMHDR& hdr) {
             return CDRF_DODEFAULT;
         }
         case NM_DBLCLK:
+            // The point clicked, not where the cursor is by now: on a busy
+            // machine it may have moved on before the click is handled.
+            doubleClickAt_ = reinterpret_cast<const NMITEMACTIVATE&>(hdr).ptAction;
             form.Safely([&] { form.ListView1DblClick(); });
+            doubleClickAt_ = {-1, -1};
             return 0;
         case LVN_KEYDOWN:
             return ListKeyDown(hdr, Ctl::ListView1, &TFHaupt::ListView1CopySelection,
@@ -125,11 +129,10 @@ std::string HauptWin32::RowText(int row, int column) {
     return platform::Narrow(buffer);
 }
 
-std::optional<int> HauptWin32::RowAtCursor() {
+std::optional<int> HauptWin32::DoubleClickedRow() {
     HWND list = Built(Ctl::ListView1);
     LVHITTESTINFO hit{};
-    GetCursorPos(&hit.pt);
-    ScreenToClient(list, &hit.pt);
+    hit.pt = doubleClickAt_;
     const int row = int(SendMessageW(list, LVM_HITTEST, 0, LPARAM(&hit)));
     if (row < 0 || !(hit.flags & LVHT_ONITEM)) return std::nullopt;
     return row;

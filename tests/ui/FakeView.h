@@ -64,7 +64,7 @@ struct FakeView : HauptView {
     Size outer{751, 536};
     std::deque<Answer> answers;  // for boxes with "&Ja"/"&Nein"; Yes when empty
     TrayChoice trayChoice = TrayChoice::None;
-    std::optional<int> rowAtCursor;
+    std::optional<int> doubleClickedRow;
     std::vector<int> selected;
     bool clipboardFails = false;
     std::optional<std::string> saveAnswer;
@@ -160,7 +160,7 @@ struct FakeView : HauptView {
     std::string RowText(int row, int column) override {
         return rows.at(std::size_t(row)).at(std::size_t(column));
     }
-    std::optional<int> RowAtCursor() override { return rowAtCursor; }
+    std::optional<int> DoubleClickedRow() override { return doubleClickedRow; }
     std::vector<int> SelectedRows() override { return selected; }
     int RowCount() override { return int(rows.size()); }
 

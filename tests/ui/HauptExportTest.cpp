@@ -476,7 +476,7 @@ TEST_F(Export, LookUpAddress) {
         SCOPED_TRACE(c.url + " " + c.code);
         view = FakeView{};
         view.rows = {{"other", "0x41", "", "OK", ""}, {c.code, "0x41", "", "OK", ""}};
-        view.rowAtCursor = 1;
+        view.doubleClickedRow = 1;
         view.texts[Ctl::ESearch1] = c.url;
         form->ListView1DblClick();
         EXPECT_EQ(view.opened, c.opened.empty() ? Texts{} : Texts{c.opened});
@@ -493,9 +493,9 @@ TEST_F(Export, LookUpAddress) {
 TEST_F(Export, LookUpOnlyForAnItemMarkedForIt) {
     view.texts[Ctl::ESearch1] = "https://s.example/?q=%s";
     view.rows = {{"123", "0x41", "", "OK", ""}, {"456", "0x41", "", "", ""}};
-    view.rowAtCursor = std::nullopt;  // beside the rows
+    view.doubleClickedRow = std::nullopt;  // beside the rows
     form->ListView1DblClick();
-    view.rowAtCursor = 1;  // not marked for look-up
+    view.doubleClickedRow = 1;  // not marked for look-up
     form->ListView1DblClick();
     EXPECT_TRUE(view.opened.empty());
     EXPECT_TRUE(view.boxes.empty());
