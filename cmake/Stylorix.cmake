@@ -71,6 +71,16 @@ else()
   set(STYLORIX_WINE_SESSION)
 endif()
 
+function(stylorix_unity_alone name)
+  get_target_property(sources ${name} SOURCES)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "(Win32|Posix)[^/]*$")
+      set_source_files_properties(${src} TARGET_DIRECTORY ${name}
+                                  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # A GoogleTest executable registered with CTest; PROPERTIES go to every test
 # case (e.g. RESOURCE_LOCK wine-registry for tests that touch the Wine registry). Under the Windows preset the
 # tests are listed when CTest runs (through Wine), so building needs no Wine.
@@ -78,6 +88,16 @@ function(stylorix_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main stylorix_warnings)
+  if(STYLORIX_UNITY_TESTS)
+    # A test file is mostly GoogleTest's templates, compiled anew in each: four
+    # files in one unit compile in about half the time. A preset without it
+    # (linux-tsan) still compiles each file alone, so a missing include shows
+    # there; files built for one platform only (…Win32…, …Posix…) stay alone.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+    # At the folder's end: its CMakeLists may add such files after this call.
+    # (EVAL: a deferred call reads its arguments only when it runs.)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL stylorix_unity_alone [[${name}]])")
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()

@@ -577,8 +577,6 @@ TEST_F(WatchTyping, TypesOnlyKeptCodes) {
     }
 }
 
-}  // namespace
-
 // "Eintippen" on the page "Verlauf": the selected results' codes, the same
 // way as the list's; none selected types nothing.
 TEST_F(Typing, VerlaufTypesTheSelectedResults) {
@@ -601,3 +599,5 @@ TEST_F(Typing, VerlaufTypesTheSelectedResults) {
     form->BEintippenClick();  // the list's own rows again
     EXPECT_EQ(keyboard.typed, "111{ENTER}");
 }
+
+}  // namespace
