@@ -42,11 +42,14 @@ holds_bytes() {
   cmp -s "$work/wanted" "$file" || ui_fail "$file: $(od -c "$file" | head -20)"
 }
 
-# The process of Wine's explorer that shows the folder (Windows' path).
+# The process of Wine's explorer that shows the folder (Windows' path), in
+# this prefix: the folder has the same name in every prefix.
 shown_by_explorer() {
   local pid args
   while read -r pid args; do
-    [[ $args == *'\explorer.exe '"$1" ]] && echo "$pid" && return
+    [[ $args == *'\explorer.exe '"$1" ]] || continue
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    echo "$pid" && return
   done < <(ps -eo pid=,args=)
   return 1
 }

@@ -10,6 +10,21 @@ ui_root=$(cd "$ui_here/../../.." && pwd)
 ui_build=$ui_root/build/windows
 : "${PROGRAM:=$ui_build/app/Stylorix.exe}" "${DRIVER:=$ui_build/tests/ui/uidriver.exe}"
 : "${UI_WINEPREFIX:=$ui_build/wineprefix-${UI_PREFIX:-ui}}"
+# CTest hands each window case one of several prefixes (the resource wine_ui
+# of tests/ui/wine/slots.json, "id:2,slots:1"): cases in different prefixes
+# run side by side, each on its own display; those of one prefix take turns.
+# Without a slot (ctest without the preset's resource file) every case of the
+# prefix waits for the one before, as they all did once.
+ui_slot=${CTEST_RESOURCE_GROUP_0_WINE_UI:-}
+if [ -n "$ui_slot" ]; then
+  ui_slot=${ui_slot#id:}
+  ui_slot=${ui_slot%%,*}
+  # Once: the script runs itself again under its display.
+  if [ "${UI_SLOT_PREFIX:-}" != "$UI_WINEPREFIX" ]; then
+    UI_WINEPREFIX=$UI_WINEPREFIX-$ui_slot
+    export UI_SLOT_PREFIX=$UI_WINEPREFIX
+  fi
+fi
 : "${PENSIM:=$ui_build/host/tools/pensim}"
 : "${SHIM:=$ui_build/host/tests/ptyshim/libstylorix_ptyshim.so}"
 
@@ -22,6 +37,12 @@ WM_APP_IDENTIFY=0x8065 WM_APP_ACTIVATE=0x8066 WM_APP_HANDOVER=0x8067
 # Runs the calling script again under a virtual X display, unless it has one.
 : "${UI_SCREEN:=1024x768}"
 ui_need_display() {
+  # flock -o: Wine's server, started by the case, must not inherit the lock.
+  if [ -z "$ui_slot" ] && [ "${UI_CASE_LOCKED:-}" != "$UI_WINEPREFIX" ]; then
+    export UI_CASE_LOCKED=$UI_WINEPREFIX
+    mkdir -p "$(dirname "$UI_WINEPREFIX")"
+    exec flock -o "$UI_WINEPREFIX.case-lock" bash "$0" "$@"
+  fi
   if [ -z "${STYLORIX_UI_XVFB:-}" ]; then
     export STYLORIX_UI_XVFB=1
     exec xvfb-run -a -s "-screen 0 ${UI_SCREEN}x24 -nolisten tcp" bash "$0" "$@"

@@ -83,7 +83,12 @@ case_eintippen() {
 # nothing reaches the window now in front.
 case_switch() {
   ui_sim --generate 6 --pace full
-  downloaded TastaturPause REG_DWORD 20
+  # The pause gives the target time to take in each key before the next: it
+  # steals the foreground when it has taken in 20, and the counts below hold
+  # only while it keeps up with the keys sent (at 20 ms a key, a target
+  # starved for a sixth of a second on a busy machine let a whole code more
+  # through before the change).
+  downloaded TastaturPause REG_DWORD 100
   target 20  # after 20 characters another window takes the foreground
   to_window
   drv click BEintippen
