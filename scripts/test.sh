@@ -5,23 +5,56 @@
 #   scripts/test.sh            everything
 #   scripts/test.sh linux      only the named presets (linux windows windows-release linux-asan
 #                              linux-tsan fuzz)
+#
+# The tests run in a lane of their own beside the builds (see below), the fuzz
+# targets last, two at a time. At the end a table gives each phase's start and
+# duration (docs/building.md: how the run is arranged and why).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+started=$SECONDS
+mkdir -p build
+phase_file=build/test-phases.txt
+: >"$phase_file"
 
-scripts/install-deps.sh
+# phase NAME COMMAND...: runs the command and notes its start, duration and
+# result in the phase table.
+phase() {
+  local name=$1 start=$SECONDS rc=0
+  shift
+  echo "=== $name"
+  "$@" || rc=$?
+  printf '%s\t%d\t%d\t%s\n' "$name" $((start - started)) $((SECONDS - start)) \
+    "$([ $rc -eq 0 ] && echo passed || echo FAILED)" >>"$phase_file"
+  return $rc
+}
+
+phase install scripts/install-deps.sh
 
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(linux windows windows-release linux-asan linux-tsan fuzz)
+wanted() {
+  local p
+  for p in "${presets[@]}"; do [ "$p" = "$1" ] && return 0; done
+  return 1
+}
 
 export WINEPREFIX=$root/build/windows/wineprefix WINEDEBUG=-all
-# The shared prefix's session, and the window tests' own server should a case
+# The shared prefix's session, and the window tests' own servers should a case
 # have been cut short.
 stop_wine() {
+  local prefix
   scripts/wine-session --end
-  WINEPREFIX=$root/build/windows/wineprefix-ui wineserver -k >/dev/null 2>&1 || true
+  for prefix in "$root"/build/windows/wineprefix-*/; do
+    WINEPREFIX=${prefix%/} wineserver -k >/dev/null 2>&1 || true
+  done
 }
-trap stop_wine EXIT
+lane_pid=
+finish() {
+  [ -n "$lane_pid" ] && kill "$lane_pid" 2>/dev/null
+  stop_wine
+}
+trap finish EXIT
 
 # The zip to ship holds the program, without debug information, and the read-me.
 check_release() {
@@ -68,32 +101,89 @@ check_msi() {
   echo "$msi: $(stat -c %s "$msi") bytes, version $version"
 }
 
-failed=()
-for preset in "${presets[@]}"; do
-  echo "=== $preset: build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  echo "=== $preset: test"
-  case "$preset" in
-    windows)
-      # CTest starts the Wine session itself (the wine.session.start test), but
-      # only after it has listed each test program's cases, which it does
-      # through Wine too: the session is up before.
-      scripts/wine-session || echo "no Wine session"
-      ctest --preset windows || failed+=("$preset")
-      stop_wine
-      ;;
-    windows-release)
-      { cpack --preset windows-release >/dev/null && check_release; } || failed+=("$preset")
-      ;;
-    fuzz)
-      scripts/fuzz.sh "${FUZZ_SECONDS:-60}" || failed+=("$preset")
-      ;;
-    *)
-      ctest --preset "$preset" || failed+=("$preset")
-      ;;
-  esac
+package() { cpack --preset windows-release >/dev/null && check_release; }
+
+# CTest starts the Wine session itself (the wine.session.start test), but only
+# after it has listed each test program's cases, which it does through Wine
+# too: the session is up before.
+test_windows() {
+  local rc=0
+  scripts/wine-session || echo "no Wine session"
+  ctest --preset windows || rc=$?
+  stop_wine
+  return $rc
+}
+
+# Two lanes. The test lane runs each preset's tests at the usual priority, one
+# suite after the other, as soon as that preset is built: first the Windows
+# tests, then the native suites. The build lane builds the windows preset
+# first and then the others at the lowest priority, so that a test that needs
+# the processor gets it first and its time-outs mean what they meant alone,
+# while the cores do not idle whenever the tests wait on Wine, the simulated
+# pen's 2400 baud or a window. The lanes speak through files in $lanes.
+lanes=build/test-lanes
+rm -rf "$lanes" && mkdir -p "$lanes"
+order=()
+for preset in windows linux linux-asan linux-tsan windows-release fuzz; do
+  wanted "$preset" && order+=("$preset")
 done
+
+# The tests of a built preset; its output in build/PRESET/test.log.
+test_preset() {
+  case "$1" in
+    windows) test_windows ;;
+    windows-release) package ;;
+    linux | linux-asan | linux-tsan) ctest --preset "$1" ;;
+  esac
+}
+test_lane() {
+  local preset
+  for preset in "${order[@]}"; do
+    [ "$preset" = fuzz ] && continue
+    until [ -f "$lanes/$preset.built" ]; do sleep 1; done
+    [ "$(cat "$lanes/$preset.built")" = ok ] || continue
+    phase "$preset: test" test_preset "$preset" >"build/$preset/test.log" 2>&1 ||
+      echo "$preset" >>"$lanes/failed"
+  done
+}
+test_lane &
+lane_pid=$!
+
+nice_level=0
+for preset in "${order[@]}"; do
+  if phase "$preset: build" nice -n "$nice_level" scripts/build-preset.sh "$preset"; then
+    echo ok >"$lanes/$preset.built"
+  else
+    echo failed >"$lanes/$preset.built"
+    echo "$preset" >>"$lanes/failed"
+  fi
+  nice_level=19
+  [ "$preset" = windows ] && echo "=== the tests run beside the builds; each suite's output follows at the end"
+done
+
+wait "$lane_pid" || true
+lane_pid=
+for preset in "${order[@]}"; do
+  [ -f "build/$preset/test.log" ] || continue
+  echo "=== $preset: test (its output)"
+  cat "build/$preset/test.log"
+done
+
+if [ "$(cat "$lanes/fuzz.built" 2>/dev/null)" = ok ]; then
+  phase "fuzz: run" scripts/fuzz.sh "${FUZZ_SECONDS:-60}" || echo fuzz >>"$lanes/failed"
+fi
+
+failed=()
+[ -f "$lanes/failed" ] && mapfile -t failed < <(sort -u "$lanes/failed")
+
+echo
+echo "phase                      start  duration  result"
+while IFS=$'\t' read -r name start took result; do
+  printf '%-26s %5s  %8s  %s\n' "$name" "$((start / 60)):$(printf %02d $((start % 60)))" \
+    "$((took / 60)):$(printf %02d $((took % 60)))" "$result"
+done < <(sort -t$'\t' -k2,2n "$phase_file")
+total=$((SECONDS - started))
+echo "total: $((total / 60)) min $((total % 60)) s"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED presets: ${failed[*]}"
