@@ -125,7 +125,7 @@ lanes=build/test-lanes
 rm -rf "$lanes" && mkdir -p "$lanes"
 order=()
 for preset in windows linux linux-asan linux-tsan windows-release fuzz; do
-  wanted "$preset" && order+=("$preset")
+  wanted "$preset" && order+=("$preset") && rm -f "build/$preset/test.log"
 done
 
 # The tests of a built preset; its output in build/PRESET/test.log.
