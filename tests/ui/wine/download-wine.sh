@@ -13,7 +13,11 @@ ui_wine_up
 ui_dpi 96
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/stylorix-download.XXXXXX")
-trap 'rm -rf "$work"; ui_wine_down' EXIT
+# Each case starts without an archive: codes another case of the prefix read
+# before would fill the list's column "zuletzt gelesen".
+ui_local_data
+trap 'rm -rf "$work" "$ui_local_dir/Stylorix"; ui_wine_down' EXIT
+rm -rf "$ui_local_dir/Stylorix"
 
 sim_state() { grep "^$1=" "$ui_work/sim.state" | cut -d= -f2; }
 
