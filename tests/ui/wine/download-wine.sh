@@ -123,8 +123,6 @@ case_many() {
 # is cleared; the list keeps the first 200, and the box says where the rest
 # are.
 case_too_many() {
-  ui_local_data
-  rm -rf "$ui_local_dir/Stylorix"
   ui_sim --generate 230 --pace real
   settings Comport REG_SZ "$ui_port" Timeout REG_DWORD 3 DownDel REG_SZ 1 Download REG_DWORD 1
   ui_open
